@@ -1,0 +1,31 @@
+#include "app.h"
+
+#include "gtk_style.h"
+#include "manager_dialog.h"
+
+#include <wx/image.h>
+
+namespace {
+bool mainWindowRan = false;
+}
+
+bool QD_ETH_ManagerApp::MainWindowRan()
+{
+    return mainWindowRan;
+}
+
+bool QD_ETH_ManagerApp::OnInit()
+{
+    wxInitAllImageHandlers();
+    ApplyCompactControlStyle();
+    {
+        QD_ETH_ManagerDialog dialog(nullptr);
+        SetTopWindow(&dialog);
+        dialog.ShowModal();
+        SetTopWindow(nullptr);
+    }
+    mainWindowRan = true;
+    // Reporting failure keeps the toolkit from entering a main loop of its
+    // own: the modal loop above was the program's only one.
+    return false;
+}
