@@ -1,0 +1,32 @@
+#pragma once
+// What the device table's selection means to the Config button and to a cell
+// click. Pure rules; the dialog reads the grid and acts on the answer.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qde::discovery {
+
+// A row counts as a device for copying its addresses into the Firmware and
+// Terminal pages when its IP text is longer than 6 characters and its MAC text
+// has the 17 characters of six colon-joined pairs.
+bool IsCopyableDevice(const std::string& ip, const std::string& mac);
+
+struct ConfigTarget {
+  int row = -1;               // the candidate row, or -1 when refused
+  const char* text = "";      // message box text when refused
+  const char* caption = "";   // message box caption when refused
+};
+
+// The candidate row for Config. rows: the whole rows the grid reports selected;
+// blocks: the selected blocks as (top row, bottom row). Exactly one whole row
+// is taken as the candidate, as a block of one row is.
+ConfigTarget ChooseConfigRow(const std::vector<int>& rows,
+                             const std::vector<std::pair<int, int>>& blocks);
+
+constexpr const char* kSelectDeviceText = "Please select device.";
+constexpr const char* kSelectOneDeviceText = "Please select only one device.";
+constexpr const char* kNoSelectionCaption = "No selection";
+constexpr const char* kTooManyDevicesCaption = "Too many devices";
+
+}  // namespace qde::discovery
