@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-liberation
   iproute2 libcap2-bin time
+  zlib1g-dev
 )
 
 missing=()

@@ -1,0 +1,38 @@
+#include "flash/interrupt.h"
+
+#include <unistd.h>
+
+namespace qde::flash {
+
+volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t interrupted = 0;
+
+// Only write(2) and flag stores: nothing here may take a lock or allocate.
+void on_interrupt(int signal_number) {
+  char line[64] = "Abort Received ";
+  std::size_t n = sizeof "Abort Received " - 1;
+  char digits[12];
+  std::size_t d = 0;
+  unsigned value = static_cast<unsigned>(signal_number);
+  do {
+    digits[d++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && d < sizeof digits);
+  while (d > 0) line[n++] = digits[--d];
+  for (const char* tail = "... cleaning up\n"; *tail; ++tail) line[n++] = *tail;
+  ssize_t ignored = write(STDOUT_FILENO, line, n);
+  (void)ignored;
+  stop_requested = 1;
+  interrupted = 1;
+}
+
+void install_interrupt_handler() {
+  // No SA_RESTART: the engine's wait returns at once and the loop sees the flag.
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace qde::flash

@@ -1,0 +1,15 @@
+#pragma once
+// Console interrupt (SIGINT): the handler prints a notice and sets two flags;
+// the engine reads stop_requested at the top of each wait-loop pass, main
+// turns `interrupted` into exit status 2.
+#include <csignal>
+
+namespace qde::flash {
+
+extern volatile std::sig_atomic_t stop_requested;
+extern volatile std::sig_atomic_t interrupted;
+
+void on_interrupt(int signal_number);
+void install_interrupt_handler();
+
+}  // namespace qde::flash

@@ -1,0 +1,13 @@
+#pragma once
+// One line explaining why a socket could not take its local address and port,
+// with the remedy when the port is a privileged one.
+#include <cstdint>
+#include <string>
+
+#include "platform/udp.h"
+
+namespace qde::platform {
+
+std::string bind_error_text(const Ipv4& local, std::uint16_t port, int error_code);
+
+}  // namespace qde::platform

@@ -1,0 +1,149 @@
+// POSIX sockets. Socket handles are file descriptors.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/bind_error.h"
+#include "platform/udp.h"
+
+namespace qde::platform {
+namespace {
+
+sockaddr_in to_sockaddr(const Ipv4& ip, std::uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  std::memcpy(&sa.sin_addr, ip.data(), 4);
+  return sa;
+}
+
+void set_error(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+// The name of the interface that holds `local`, empty if none does.
+std::string interface_holding(const Ipv4& local) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::string name;
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+    if (std::memcmp(&sin->sin_addr, local.data(), 4) == 0) {
+      name = a->ifa_name;
+      break;
+    }
+  }
+  freeifaddrs(list);
+  return name;
+}
+
+int open_with_broadcast(bool broadcast, std::string* error) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    set_error(error, std::string("cannot create a UDP socket: ") + std::strerror(errno));
+    return -1;
+  }
+  int on = broadcast ? 1 : 0;
+  if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    set_error(error, std::string("cannot set the broadcast option: ") + std::strerror(errno));
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool bind_to(int fd, const Ipv4& ip, std::uint16_t port, std::string* error) {
+  sockaddr_in sa = to_sockaddr(ip, port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
+  set_error(error, bind_error_text(ip, port, errno));
+  return false;
+}
+
+}  // namespace
+
+std::string to_string(const Ipv4& ip) {
+  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+         std::to_string(ip[3]);
+}
+
+bool net_start() { return true; }
+void net_stop() {}
+
+Socket udp_open(const Ipv4& local, std::uint16_t port, bool broadcast, bool bind,
+                std::string* error) {
+  int fd = open_with_broadcast(broadcast, error);
+  if (fd < 0) return kNoSocket;
+  if (bind && !bind_to(fd, local, port, error)) {
+    close(fd);
+    return kNoSocket;
+  }
+  return fd;
+}
+
+// Linux delivers 255.255.255.255 only to sockets bound to the wildcard
+// address, so the socket binds 0.0.0.0 and is tied to the interface instead.
+Socket udp_open_on_interface(const Ipv4& local, std::uint16_t port, bool bind,
+                             std::string* error) {
+  const std::string ifname = interface_holding(local);
+  if (ifname.empty()) {
+    set_error(error, "no interface of this host has the address " + to_string(local));
+    return kNoSocket;
+  }
+  int fd = open_with_broadcast(true, error);
+  if (fd < 0) return kNoSocket;
+  if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, ifname.c_str(),
+                 static_cast<socklen_t>(ifname.size() + 1)) != 0) {
+    set_error(error, "cannot tie a UDP socket to interface " + ifname + ": " + std::strerror(errno));
+    close(fd);
+    return kNoSocket;
+  }
+  if (bind && !bind_to(fd, kAnyAddress, port, error)) {
+    close(fd);
+    return kNoSocket;
+  }
+  return fd;
+}
+
+void udp_close(Socket s) {
+  if (s != kNoSocket) close(static_cast<int>(s));
+}
+
+long udp_send(Socket s, const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+  sockaddr_in sa = to_sockaddr(to.ip, to.port);
+  ssize_t n;
+  do {
+    n = sendto(static_cast<int>(s), data, size, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long udp_receive(Socket s, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  ssize_t n = recvfrom(static_cast<int>(s), buffer, capacity, 0, reinterpret_cast<sockaddr*>(&sa), &len);
+  if (n < 0) return -1;
+  if (from) {
+    std::memcpy(from->ip.data(), &sa.sin_addr, 4);
+    from->port = ntohs(sa.sin_port);
+  }
+  return static_cast<long>(n);
+}
+
+int wait_readable(const Socket* sockets, bool* ready, std::size_t count, int timeout_ms) {
+  std::vector<pollfd> fds(count);
+  for (std::size_t i = 0; i < count; ++i) fds[i] = {static_cast<int>(sockets[i]), POLLIN, 0};
+  int n = poll(fds.data(), fds.size(), timeout_ms);
+  for (std::size_t i = 0; i < count; ++i) ready[i] = n > 0 && (fds[i].revents & (POLLIN | POLLERR));
+  return n;
+}
+
+}  // namespace qde::platform
