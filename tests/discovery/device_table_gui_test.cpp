@@ -1,0 +1,166 @@
+// The device table on the real main window: what a click copies into the
+// Firmware Update and Terminal pages, and what Config and a double click do
+// for each kind of selection. The browser is replaced by a recorder.
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui_support/gui_harness.h"
+#include "manager/discovery/browser_launcher.h"
+
+namespace {
+
+using qde::gui::CapturedDialog;
+using qde::gui::ManagerDialogTest;
+
+class DeviceTableTest : public ManagerDialogTest {
+protected:
+    void SetUp() override
+    {
+        ManagerDialogTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        qde::discovery::SetBrowserLauncher([this](const wxString& url) { urls.push_back(url); });
+        // Rows as the search writes them, with the odd cases of the rules.
+        const char* rows[][4] = {
+            {"Boiler", "192.168.0.20", "00:1a:b6:00:12:34", "258"},   // 0
+            {"No ARP", "10.0.0.7", "00:00:00:00:00:00", "0"},          // 1: failed ARP lookup
+            {"Short", "1.2.3.4", "00:1a:b6:00:00:02", "1"},            // 2: 7-character IP
+            {"Shorter", "1.2.3.", "00:1a:b6:00:00:03", "1"},           // 3: 6-character IP
+            {"Bad MAC", "10.0.0.9", "00:1a:b6:00:00:4", "1"},          // 4: 16-character MAC
+            {"Nameless", "", "00:1a:b6:00:00:05", ""},                 // 5: no IP at all
+        };
+        auto& grid = Get<wxGrid>("ID_GRID1");
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 4; ++c) grid.SetCellValue(r, c, rows[r][c]);
+        Get<wxTextCtrl>("ID_TEXTCTRL2").SetValue("mac-before");
+        Get<wxTextCtrl>("ID_TEXTCTRL3").SetValue("fw-ip-before");
+        Get<wxTextCtrl>("ID_TEXTCTRL5").SetValue("term-ip-before");
+    }
+
+    void TearDown() override
+    {
+        qde::discovery::SetBrowserLauncher({});
+        ManagerDialogTest::TearDown();
+    }
+
+    std::vector<wxString> urls;
+};
+
+TEST_F(DeviceTableTest, ClickCopiesTheAddressesOfADevice)
+{
+    struct Case {
+        int row;
+        bool copied;
+        const char* ip;
+        const char* mac;
+    };
+    const Case cases[] = {
+        {0, true, "192.168.0.20", "00:1a:b6:00:12:34"},
+        {1, true, "10.0.0.7", "00:00:00:00:00:00"},  // an all-zero MAC is still a MAC text
+        {2, true, "1.2.3.4", "00:1a:b6:00:00:02"},
+        {3, false, "", ""},  // IP of 6 characters
+        {4, false, "", ""},  // MAC of 16 characters
+        {5, false, "", ""},
+        {7, false, "", ""},  // an empty row
+    };
+    auto& grid = Get<wxGrid>("ID_GRID1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row));
+        // The fields keep the last device copied when a row is not one.
+        const wxString mac = Get<wxTextCtrl>("ID_TEXTCTRL2").GetValue();
+        const wxString ip = Get<wxTextCtrl>("ID_TEXTCTRL3").GetValue();
+        const wxString terminalIp = Get<wxTextCtrl>("ID_TEXTCTRL5").GetValue();
+        ClickGridCell(c.row, 3);
+        ASSERT_TRUE(qde::gui::Pump());
+        EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL2").GetValue(), c.copied ? wxString(c.mac) : mac);
+        EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL3").GetValue(), c.copied ? wxString(c.ip) : ip);
+        EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL5").GetValue(), c.copied ? wxString(c.ip) : terminalIp);
+        // The clicked row is the one selection, whatever it holds.
+        EXPECT_TRUE(grid.IsInSelection(c.row, 0));
+        EXPECT_EQ(grid.GetSelectionBlockTopLeft().size(), 1u);
+    }
+    EXPECT_TRUE(modals.seen().empty());
+    EXPECT_TRUE(urls.empty());
+}
+
+TEST_F(DeviceTableTest, ConfigActsOnExactlyOneSelectedDevice)
+{
+    struct Case {
+        const char* what;
+        std::function<void(wxGrid&)> select;
+        bool double_click;
+        const char* url;      // nullptr: refused
+        const char* text;
+        const char* caption;
+    };
+    auto click = [this](int row) { return [this, row](wxGrid&) { ClickGridCell(row, 1); }; };
+    const Case cases[] = {
+        {"cell click, then Config", click(0), false, "http://192.168.0.20", "", ""},
+        {"cell click, then double click", click(0), true, "http://192.168.0.20", "", ""},
+        {"device without ARP", click(1), false, "http://10.0.0.7", "", ""},
+        // Config looks only for a non-empty IP text.
+        {"IP of 6 characters", click(3), false, "http://1.2.3.", "", ""},
+        {"row without IP", click(5), false, nullptr, "Please select device.", "No selection"},
+        {"empty row", click(8), false, nullptr, "Please select device.", "No selection"},
+        {"nothing selected", [](wxGrid&) {}, false, nullptr, "Please select device.", "No selection"},
+        {"nothing selected, double click", [](wxGrid&) {}, true, nullptr, "Please select device.",
+         "No selection"},
+        {"one whole row", [](wxGrid& g) { g.SelectRow(2); }, false, "http://1.2.3.4", "", ""},
+        // The grid keeps rows chosen one by one as separate blocks.
+        {"two whole rows",
+         [](wxGrid& g) {
+             g.SelectRow(0);
+             g.SelectRow(2, true);
+         },
+         false, nullptr, "Please select only one device.", "Too many devices"},
+        {"two adjacent whole rows",
+         [](wxGrid& g) {
+             g.SelectRow(1);
+             g.SelectRow(2, true);
+         },
+         false, nullptr, "Please select only one device.", "Too many devices"},
+        {"block over rows 2 to 4", [](wxGrid& g) { g.SelectBlock(2, 0, 4, 3); }, false, nullptr,
+         "Please select only one device.", "No selection"},
+        {"two separate blocks",
+         [](wxGrid& g) {
+             g.SelectBlock(0, 0, 0, 3);
+             g.SelectBlock(2, 0, 2, 3, true);
+         },
+         false, nullptr, "Please select only one device.", "Too many devices"},
+    };
+    auto& grid = Get<wxGrid>("ID_GRID1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.ClearSelection();
+        Get<wxTextCtrl>("ID_TEXTCTRL1").Clear();
+        modals.clear();
+        urls.clear();
+        c.select(grid);
+        ASSERT_TRUE(qde::gui::Pump());
+        if (c.double_click)
+            qde::gui::DoubleClickWindow(dialog, "ID_GRID1");
+        else
+            Click("ID_BUTTON2");
+        ASSERT_TRUE(qde::gui::Pump());
+        if (c.url) {
+            EXPECT_TRUE(modals.seen().empty());
+            EXPECT_EQ(LogText(), wxString("\nConfiguration webpage ") + c.url);
+            ASSERT_EQ(urls.size(), 1u);
+            EXPECT_EQ(urls[0], c.url);
+        } else {
+            EXPECT_EQ(LogText(), "");
+            EXPECT_TRUE(urls.empty());
+            ASSERT_EQ(modals.seen().size(), 1u);
+            EXPECT_EQ(modals.seen()[0].kind, CapturedDialog::Kind::Message);
+            EXPECT_EQ(modals.seen()[0].message, c.text);
+            EXPECT_EQ(modals.seen()[0].caption, c.caption);
+            EXPECT_FALSE(modals.seen()[0].style & (wxCANCEL | wxYES_NO));
+        }
+    }
+}
+
+}  // namespace
