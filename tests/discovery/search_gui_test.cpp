@@ -1,0 +1,210 @@
+// The Search button on the real main window, against simulated devices in
+// network namespaces: the test's GUI thread enters the host namespace, so the
+// search's sockets live there and nothing leaves on the machine's interfaces.
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "discovery/enter_netns.h"
+#include "gui_support/gui_harness.h"
+#include "support/child.h"
+#include "support/netns.h"
+#include "support/require.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qde::gui::ManagerDialogTest;
+using qde::testing::Child;
+using qde::testing::EnterNetns;
+using qde::testing::NetNs;
+
+const wxString kStart = "\nStart search devices. Please wait...";
+
+class SearchTest : public ManagerDialogTest {
+protected:
+    void SetUp() override
+    {
+        QDE_REQUIRE_NETNS();
+        ManagerDialogTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        host = std::make_unique<NetNs>("host");
+    }
+
+    void TearDown() override
+    {
+        devices.clear();
+        inHost.reset();
+        ManagerDialogTest::TearDown();
+    }
+
+    // A device namespace joined to the host by its own veth pair.
+    std::unique_ptr<NetNs> Link(const std::string& host_if, const std::string& net, bool default_route)
+    {
+        auto ns = std::make_unique<NetNs>("dev");
+        EXPECT_TRUE(qde::testing::link_veth(*host, host_if, net + "1/24", *ns, "eth0", net + "2/24",
+                                            default_route));
+        return ns;
+    }
+
+    // A qdesim at net<n> in ns; its address is added to ns unless it is .2.
+    void StartDevice(const NetNs& ns, const std::string& net, int n, std::vector<std::string> args)
+    {
+        const std::string ip = net + std::to_string(n);
+        if (n != 2) {
+            ASSERT_TRUE(ns.ip({"addr", "add", ip + "/24", "dev", "eth0"}));
+        }
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", std::stoi(net.substr(net.find('.', 3) + 1)), n);
+        std::vector<std::string> argv{QDESIM_PATH, "--ip", ip, "--mac", mac, "--timeout", "120"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        devices.push_back(std::make_unique<Child>(argv, ns.name()));
+        const bool ssdp = std::find(args.begin(), args.end(), "ssdp") != args.end();
+        ASSERT_TRUE(devices.back()->wait_for_output(ssdp ? "ssdp: answering" : "discovery: answering", 10s))
+            << devices.back()->err();
+    }
+
+    // Presses Search from inside a running event loop, as a user would, and
+    // waits for the handler to return. `during` runs once while it searches.
+    void Search(const std::function<void()>& during = {})
+    {
+        if (!inHost) inHost = std::make_unique<EnterNetns>(host->name());
+        ASSERT_TRUE(inHost->ok());
+        bool done = false, ran = false;
+        wxTimer probe;
+        probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (done) return;
+            ran = true;
+            searchEnabledDuring = Get<wxButton>("ID_BUTTON1").IsEnabled();
+            if (during) during();
+        });
+        dialog->CallAfter([&] {
+            probe.StartOnce(200);
+            Click("ID_BUTTON1");
+            done = true;
+        });
+        ASSERT_TRUE(qde::gui::PumpUntil([&] { return done; }, 60s));
+        // Every search waits at least 1 s for the broadcast replies and 3 s for
+        // SSDP, so the probe always fires inside it when the window keeps
+        // handling events.
+        EXPECT_TRUE(ran || Get<wxTextCtrl>("ID_TEXTCTRL1").GetValue().Contains("No free sockets"))
+            << "no timer event reached the window during the search";
+        EXPECT_TRUE(Get<wxButton>("ID_BUTTON1").IsEnabled());
+    }
+
+    std::vector<std::vector<std::string>> Rows()
+    {
+        auto& grid = Get<wxGrid>("ID_GRID1");
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < grid.GetNumberRows(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < 4; ++c) row.push_back(grid.GetCellValue(r, c).ToStdString(wxConvUTF8));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::unique_ptr<NetNs> host;
+    std::unique_ptr<EnterNetns> inHost;
+    std::vector<std::unique_ptr<Child>> devices;
+    bool searchEnabledDuring = true;
+};
+
+using Row = std::vector<std::string>;
+
+TEST_F(SearchTest, BothPhasesFillTheTableQueryRepliesFirst)
+{
+    auto dev = Link("eth0", "10.9.0.", true);
+    StartDevice(*dev, "10.9.0.", 2, {"--role", "discovery", "--name", "Boiler"});
+    StartDevice(*dev, "10.9.0.", 3,
+                {"--role", "discovery,ssdp", "--name", "QD-ETH", "--fw-version", "1.2.1", "--query-version", "103"});
+    StartDevice(*dev, "10.9.0.", 4, {"--role", "ssdp", "--ssdp-twice", "--fw-version", "1.02"});
+    StartDevice(*dev, "10.9.0.", 5, {"--role", "ssdp", "--fw-version", "104"});                   // not listed
+    StartDevice(*dev, "10.9.0.", 6, {"--role", "discovery", "--query-form", "bad-checksum"});  // not listed
+
+    Get<wxGrid>("ID_GRID1").SetCellValue(7, 0, "left from before");
+    Search();
+    EXPECT_FALSE(searchEnabledDuring);
+    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 5 devices");
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 10u);
+    // Within a phase the order is that of arrival; the phases keep theirs.
+    const std::set<Row> query(rows.begin(), rows.begin() + 2);
+    EXPECT_EQ(query, (std::set<Row>{{"Boiler", "10.9.0.2", "02:00:00:00:00:02", "258"},
+                                    {"QD-ETH", "10.9.0.3", "02:00:00:00:00:03", "103"}}));
+    const std::multiset<Row> ssdp(rows.begin() + 2, rows.begin() + 5);
+    EXPECT_EQ(ssdp, (std::multiset<Row>{{"QD-ETH", "10.9.0.3", "02:00:00:00:00:03", "1.2.1"},
+                                        {"QD-ETH-SIM", "10.9.0.4", "02:00:00:00:00:04", "1.02"},
+                                        {"QD-ETH-SIM", "10.9.0.4", "02:00:00:00:00:04", "1.02"}}));
+    for (size_t r = 5; r < rows.size(); ++r) EXPECT_EQ(rows[r], Row(4, "")) << "row " << r;
+}
+
+TEST_F(SearchTest, ElevenDevicesGrowTheTableAndASecondSearchStartsFromEmptyCells)
+{
+    auto dev = Link("eth0", "10.9.0.", true);
+    for (int n = 2; n <= 12; ++n) StartDevice(*dev, "10.9.0.", n, {"--role", "discovery"});
+    Search();
+    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 11 devices");
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    std::set<std::string> ips;
+    for (int r = 0; r < 11; ++r) ips.insert(rows[r][1]);
+    EXPECT_EQ(ips.size(), 11u);
+    EXPECT_EQ(rows[11], Row(4, ""));
+
+    // Only one device is left; what the first search wrote is gone as soon
+    // as the second one starts.
+    devices.resize(1);
+    Get<wxTextCtrl>("ID_TEXTCTRL1").Clear();
+    std::vector<Row> during;
+    Search([&] { during = Rows(); });
+    ASSERT_EQ(during.size(), 12u);
+    for (const Row& row : during) EXPECT_EQ(row, Row(4, ""));
+    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 1 device");
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0], (Row{"QD-ETH-SIM", "10.9.0.2", "02:00:00:00:00:02", "258"}));
+    for (int r = 1; r < 12; ++r) EXPECT_EQ(rows[r], Row(4, "")) << "row " << r;
+}
+
+TEST_F(SearchTest, LoopbackOnlyHostHasNoFreeSockets)
+{
+    Get<wxGrid>("ID_GRID1").SetCellValue(0, 1, "10.0.0.1");
+    Search();
+    EXPECT_EQ(LogText(), kStart + "\nNo free sockets\nSearch completed. Not found any devices");
+    for (const Row& row : Rows()) EXPECT_EQ(row, Row(4, ""));
+}
+
+TEST_F(SearchTest, DevicesBehindEitherOfTwoInterfacesAreFound)
+{
+    auto a = Link("eth0", "10.9.0.", true);
+    auto b = Link("eth1", "10.8.0.", false);
+    StartDevice(*a, "10.9.0.", 2, {"--role", "discovery", "--name", "West"});
+    StartDevice(*b, "10.8.0.", 2, {"--role", "discovery", "--name", "East"});
+    Search();
+    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 2 devices");
+    const auto rows = Rows();
+    EXPECT_EQ(std::set<Row>(rows.begin(), rows.begin() + 2),
+              (std::set<Row>{{"West", "10.9.0.2", "02:00:00:00:00:02", "258"},
+                             {"East", "10.8.0.2", "02:00:00:00:00:02", "258"}}));
+}
+
+TEST_F(SearchTest, SsdpSendFailureKeepsTheQueryRows)
+{
+    auto dev = Link("eth0", "10.9.0.", true);
+    for (int n = 2; n <= 4; ++n) StartDevice(*dev, "10.9.0.", n, {"--role", "discovery,ssdp"});
+    // The multicast group is unreachable from the host: the M-SEARCH cannot be sent.
+    ASSERT_TRUE(host->ip({"route", "add", "unreachable", "239.255.255.250/32"}));
+    Search();
+    EXPECT_EQ(LogText(), kStart + "\nError writing socket: Input/Output error.\nSearch completed. Found 3 devices");
+}
+
+}  // namespace
