@@ -148,6 +148,7 @@ class BootLoader : public Role {
   }
 
   bool start_tftp(const Endpoint& server, const std::string& file, std::string* error) {
+    tftp_file_ = file;
     tftp_ = std::make_unique<TftpClient>(
         *loop_, server, file, settings_.faults, static_cast<int>(settings_.tftp_timeout_ms),
         static_cast<int>(settings_.tftp_tries), [](const std::string& line) { say(line); },
@@ -186,6 +187,7 @@ class BootLoader : public Role {
     record.size = image.size();
     record.crc32 = static_cast<std::uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), image.data(), static_cast<uInt>(image.size())));
+    record.file = tftp_file_;
     record.server = platform::to_string(stats.server.ip) + ":" + std::to_string(stats.server.port);
     char crc[16];
     std::snprintf(crc, sizeof crc, "0x%08x", record.crc32);
@@ -238,6 +240,7 @@ class BootLoader : public Role {
   bool got_reply_ = false;
   bool wrq_grace_ = false;
   std::unique_ptr<TftpClient> tftp_;
+  std::string tftp_file_;
 };
 
 bool parse_server(const std::string& text, Endpoint* server) {

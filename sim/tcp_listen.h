@@ -1,0 +1,18 @@
+#pragma once
+// A non-blocking TCP listening socket for qdesim's servers.
+#include <cstdint>
+#include <string>
+
+#include "platform/udp.h"
+
+namespace qde::sim {
+
+// Listens on 0.0.0.0:port (0: a free port); returns the descriptor, or -1
+// after setting *error to one line naming the port and the reason.
+int tcp_listen(std::uint16_t port, std::string* error);
+
+// The local port and address a socket is bound to (0 / 0.0.0.0 on failure).
+std::uint16_t local_port(int fd);
+platform::Ipv4 local_address(int fd);
+
+}  // namespace qde::sim
