@@ -1,0 +1,293 @@
+// The download engine driven through a scripted transport: what goes on the
+// wire, when, and to whom.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <numeric>
+
+#include "fake_transport.h"
+#include "flash/bootp.h"
+#include "flash/engine.h"
+#include "flash/magic_packet.h"
+#include "flash/tftp.h"
+
+namespace qde::flash {
+namespace {
+
+using testing::Bytes;
+using testing::Datagram;
+using testing::FakeTransport;
+
+const Mac kMac{0x00, 0x1a, 0xb6, 0x00, 0x00, 0x01};
+const EngineSettings kSettings{kMac, {10, 9, 0, 2}, {10, 9, 0, 1}};
+const Endpoint kClient{{10, 9, 0, 2}, 2000};
+const Endpoint kBootClient{{0, 0, 0, 0}, 68};
+
+Bytes rrq() { return build_request(kRrq, "firmware.bin"); }
+Bytes ack(std::uint16_t block) { return {0, 4, std::uint8_t(block >> 8), std::uint8_t(block)}; }
+Bytes boot_request(const Mac& mac = kMac, const char* sname = "stellaris") {
+  const auto m = build_boot_request(mac, 0x01020304, sname);
+  return Bytes(m.begin(), m.end());
+}
+bool is_magic(const Datagram& d) {
+  return d.channel == Channel::Magic && is_magic_packet_for(d.bytes.data(), d.bytes.size(), kMac) &&
+         d.peer.ip == platform::kBroadcastAddress && d.peer.port == 9;
+}
+int block_of(const Datagram& d) { return d.bytes[2] << 8 | d.bytes[3]; }
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { stop = 0; }
+
+  int run(const Bytes& image) {
+    std::uint16_t next_port = 0x8000;
+    return serve_image(image.data(), static_cast<std::uint32_t>(image.size()), kSettings, net,
+                       [this](int p) { progress.push_back(p); }, &stop, [&next_port] { return next_port++; });
+  }
+
+  static Bytes image_of(std::size_t n) {
+    Bytes b(n);
+    std::iota(b.begin(), b.end(), 7);
+    return b;
+  }
+
+  volatile std::sig_atomic_t stop = 0;
+  FakeTransport net{&stop};
+  std::vector<int> progress;
+};
+
+struct TransferCase {
+  std::size_t size;
+  std::vector<int> progress;  // after the 0 that main prints
+};
+
+TEST_F(EngineTest, ServesEveryImageSizeBlockByBlock) {
+  const TransferCase cases[] = {
+      {0, {100}},
+      {1, {100}},
+      {511, {100}},
+      {512, {100, 100}},
+      {513, {99, 100}},
+      {1000, {51, 100}},
+      {1024, {50, 100, 100}},
+      {5000, {10, 20, 30, 40, 51, 61, 71, 81, 92, 100}},
+  };
+  for (const auto& c : cases) {
+    stop = 0;
+    net = FakeTransport(&stop);
+    progress.clear();
+    net.auto_ack = true;
+    net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+    const Bytes image = image_of(c.size);
+    ASSERT_EQ(run(image), 0) << c.size;
+    EXPECT_EQ(progress, c.progress) << c.size;
+    // The DATA packets, reassembled, are the image; only the last is short.
+    Bytes received;
+    const auto data = net.sent_on(Channel::Data);
+    ASSERT_EQ(data.size(), tftp_block_count(c.size)) << c.size;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      EXPECT_EQ(block_of(data[i]), static_cast<int>(i + 1));
+      EXPECT_EQ(data[i].bytes.size() < 516, i + 1 == data.size()) << c.size << " block " << i + 1;
+      EXPECT_EQ(data[i].peer.port, kClient.port);
+      received.insert(received.end(), data[i].bytes.begin() + 4, data[i].bytes.end());
+    }
+    EXPECT_EQ(received, image) << c.size;
+    EXPECT_TRUE(net.all_closed());
+    EXPECT_EQ(net.log.back(), "close Magic");
+  }
+}
+
+TEST_F(EngineTest, MagicRepeatsOnEveryTimeoutUntilBootpIsAnswered) {
+  net.timeout(3);
+  net.deliver(Datagram{Channel::Bootp, boot_request(kMac, "other"), kBootClient});
+  net.timeout();
+  Mac other = kMac;
+  other[5] = 0x99;
+  net.deliver(Datagram{Channel::Bootp, boot_request(other), kBootClient});
+  net.timeout();
+  net.deliver(Datagram{Channel::Bootp, boot_request(kMac, "STELLARIS"), kBootClient});
+  net.timeout(4);
+  net.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient});  // the device's retry: answered again
+  ASSERT_EQ(run(image_of(10)), 0);
+
+  // One magic packet at the start, one per time-out before the reply, none after.
+  std::size_t magic = 0, replies = 0;
+  for (const auto& d : net.sent) {
+    if (is_magic(d)) ++magic;
+    if (d.channel == Channel::Bootp) {
+      ++replies;
+      EXPECT_EQ(magic, 6u) << "a magic packet after the BOOTP reply";
+    }
+  }
+  EXPECT_EQ(magic, 6u);
+  EXPECT_EQ(replies, 2u);
+}
+
+TEST_F(EngineTest, BootReplyIsBroadcastToTheRequestersPort) {
+  net.deliver(Datagram{Channel::Bootp, boot_request(), Endpoint{{0, 0, 0, 0}, 1068}});
+  ASSERT_EQ(run(image_of(10)), 0);
+  const auto replies = net.sent_on(Channel::Bootp);
+  ASSERT_EQ(replies.size(), 1u);
+  const Datagram& r = replies[0];
+  EXPECT_EQ(r.peer.ip, platform::kBroadcastAddress);
+  EXPECT_EQ(r.peer.port, 1068);
+  ASSERT_EQ(r.bytes.size(), 300u);
+  BootReply parsed;
+  ASSERT_TRUE(parse_boot_reply(r.bytes.data(), r.bytes.size(), 0x01020304, kMac, &parsed));
+  EXPECT_EQ(parsed.your_ip, kSettings.device_ip);
+  EXPECT_EQ(parsed.server_ip, kSettings.local_ip);
+  EXPECT_EQ(parsed.file, "firmware.bin");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.bytes.data() + bootp::kSname)), "stellaris");
+}
+
+TEST_F(EngineTest, ShortBootRequestIsAnsweredWithZerosNotLeftovers) {
+  // A full datagram of 0xEE first fills the buffer; the short request after it must not inherit its bytes.
+  Bytes noise(700, 0xEE);
+  Bytes short_request = boot_request();
+  short_request.resize(bootp::kFile);  // up to sname, nothing after
+  net.deliver(Datagram{Channel::Bootp, noise, kBootClient});
+  net.deliver(Datagram{Channel::Bootp, short_request, kBootClient});
+  ASSERT_EQ(run(image_of(10)), 0);
+  const auto replies = net.sent_on(Channel::Bootp);
+  ASSERT_EQ(replies.size(), 1u);
+  const Bytes& r = replies[0].bytes;
+  ASSERT_EQ(r.size(), 300u);
+  for (std::size_t i = bootp::kFile + 13; i < 300; ++i) EXPECT_EQ(r[i], 0) << "byte " << i;
+}
+
+TEST_F(EngineTest, RetransmitsAtTheSecondIdleWaitOnlyAndNeverOnStaleAcks) {
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});   // DATA 1
+  net.timeout();                                           // idle 1: nothing
+  net.deliver(Datagram{Channel::Data, ack(0), kClient});   // stale: dropped, idle count kept
+  net.timeout();                                           // idle 2: DATA 1 again
+  net.deliver(Datagram{Channel::Data, ack(1), kClient});   // DATA 2
+  net.deliver(Datagram{Channel::Data, ack(1), kClient});   // duplicate: no send
+  net.deliver(Datagram{Channel::Data, ack(1), kClient});
+  net.timeout(3);                                          // DATA 2 again at the 2nd time-out only
+  net.deliver(Datagram{Channel::Data, ack(2), kClient});   // DATA 3 (the last)
+  net.deliver(Datagram{Channel::Data, ack(3), kClient});
+  ASSERT_EQ(run(image_of(1100)), 0);
+  std::vector<int> blocks;
+  for (const auto& d : net.sent_on(Channel::Data)) blocks.push_back(block_of(d));
+  EXPECT_EQ(blocks, (std::vector<int>{1, 1, 2, 2, 3}));
+  EXPECT_EQ(progress, (std::vector<int>{46, 93, 100}));
+}
+
+TEST_F(EngineTest, RetransmissionGoesToTheTransferClientWhateverArrivedMeanwhile) {
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient});  // the device asks again
+  net.deliver(Datagram{Channel::Data, Bytes{9, 9}, Endpoint{{10, 9, 0, 77}, 5}});  // junk from elsewhere
+  net.timeout(2);
+  ASSERT_EQ(run(image_of(10)), 0);
+  const auto data = net.sent_on(Channel::Data);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(data[1].peer.ip, kClient.ip);
+  EXPECT_EQ(data[1].peer.port, kClient.port);
+}
+
+TEST_F(EngineTest, WriteRequestGetsTheErrorAndTheTransferGoesOn) {
+  const Endpoint stranger{{10, 9, 0, 2}, 3333};
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.deliver(Datagram{Channel::Tftp, build_request(kWrq, "x"), stranger});
+  net.deliver(Datagram{Channel::Tftp, Bytes{0}, stranger});  // one byte: not an RRQ either
+  net.auto_ack = true;
+  ASSERT_EQ(run(image_of(600)), 0);
+  const auto errors = net.sent_on(Channel::Tftp);
+  ASSERT_EQ(errors.size(), 2u);
+  const auto expected = build_only_rrq_error();
+  for (const auto& e : errors) {
+    EXPECT_EQ(e.bytes, Bytes(expected.begin(), expected.end()));
+    EXPECT_EQ(e.peer.port, stranger.port);
+  }
+  EXPECT_EQ(net.sent_on(Channel::Data).size(), 2u);
+  EXPECT_EQ(progress, (std::vector<int>{85, 100}));
+}
+
+TEST_F(EngineTest, ReadRequestMidTransferRestartsOnANewPort) {
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.deliver(Datagram{Channel::Data, ack(1), kClient});
+  const Endpoint again{{10, 9, 0, 2}, 2001};
+  // The new request and an ACK for the old transfer in the same pass: the
+  // ACK belonged to the closed socket and is not read from the new one.
+  net.deliver({Datagram{Channel::Tftp, rrq(), again}, Datagram{Channel::Data, ack(2), kClient}});
+  net.auto_ack = true;
+  net.auto_ack_from = again;
+  ASSERT_EQ(run(image_of(1100)), 0);
+  EXPECT_EQ(net.data_ports, (std::vector<std::uint16_t>{0x8000, 0x8001}));
+  std::vector<int> blocks;
+  for (const auto& d : net.sent_on(Channel::Data)) blocks.push_back(block_of(d));
+  EXPECT_EQ(blocks, (std::vector<int>{1, 2, 1, 2, 3}));
+  EXPECT_EQ(progress, (std::vector<int>{46, 46, 93, 100}));
+  EXPECT_EQ(net.sent_on(Channel::Data).back().peer.port, again.port);
+}
+
+TEST_F(EngineTest, FailedWaitReadsNothingAndHonoursTheStopFlag) {
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.failed_wait();
+  net.failed_wait([this] { stop = 1; });  // an interrupt during the wait
+  net.timeout(5);                          // never reached
+  EXPECT_EQ(run(image_of(2000)), 0);
+  EXPECT_EQ(net.waits, 3u);
+  EXPECT_TRUE(progress.empty());
+  EXPECT_EQ(std::count(net.log.begin(), net.log.end(), "receive Tftp"), 1);
+  EXPECT_TRUE(net.all_closed());
+  const std::vector<std::string> tail(net.log.end() - 4, net.log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"close Data", "close Tftp", "close Bootp", "close Magic"}));
+}
+
+TEST_F(EngineTest, StopRequestedBeforeServingIsCleared) {
+  stop = 1;
+  net.timeout(2);
+  EXPECT_EQ(run(image_of(10)), 0);
+  EXPECT_EQ(net.waits, 3u);  // two time-outs, then the script's end stops it
+}
+
+TEST_F(EngineTest, SocketFailuresGiveTheirStatusAndCloseWhatWasOpen) {
+  struct {
+    Channel failing;
+    int status;
+    std::vector<std::string> log;
+  } cases[] = {
+      {Channel::Bootp, 2, {"open Bootp 67"}},
+      {Channel::Tftp, 3, {"open Bootp 67", "open Tftp 69", "close Bootp"}},
+      {Channel::Magic, 4, {"open Bootp 67", "open Tftp 69", "open Magic 9", "close Tftp", "close Bootp"}},
+  };
+  for (const auto& c : cases) {
+    net = FakeTransport(&stop);
+    net.fail_open = {c.failing};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(image_of(10)), c.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot allocate socket\nfake reason\n");
+    EXPECT_EQ(net.log, c.log);
+    EXPECT_TRUE(net.sent.empty());
+    EXPECT_TRUE(net.all_closed());
+  }
+}
+
+TEST_F(EngineTest, DataPortIsRetriedThenGivenUp) {
+  net.data_open_failures = 3;
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.auto_ack = true;
+  ASSERT_EQ(run(image_of(10)), 0);
+  EXPECT_EQ(net.data_ports.size(), 4u);
+
+  net = FakeTransport(&stop);
+  net.data_open_failures = 1 << 20;
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(image_of(10)), 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot allocate socket\nfake reason\n");
+  EXPECT_EQ(net.data_ports.size(), 0x2000u);
+  EXPECT_TRUE(net.all_closed());
+}
+
+TEST(RandomDataPort, StaysInItsRange) {
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint16_t p = random_data_port();
+    ASSERT_GE(p, 32768);
+    ASSERT_LE(p, 40959);
+  }
+}
+
+}  // namespace
+}  // namespace qde::flash

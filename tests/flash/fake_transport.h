@@ -1,0 +1,155 @@
+#pragma once
+// A scripted Transport for driving the engine without a network: each wait()
+// takes the next step of the script (a time-out, a failed wait, or datagrams
+// that are then ready to read); every open, close and send is recorded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "flash/transport.h"
+
+namespace qde::flash::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Datagram {
+  Channel channel;
+  Bytes bytes;
+  Endpoint peer;  // source when received, destination when sent
+};
+
+class FakeTransport : public Transport {
+ public:
+  struct Step {
+    WaitResult result = WaitResult::Timeout;
+    std::vector<Datagram> datagrams;  // ready for reading when result is Ready
+    std::function<void()> before;     // runs when the step is taken (e.g. raise the stop flag)
+  };
+
+  explicit FakeTransport(volatile std::sig_atomic_t* stop) : stop_(stop) {}
+
+  // ---- script
+  void timeout(int n = 1) {
+    for (int i = 0; i < n; ++i) steps_.push_back({WaitResult::Timeout, {}, {}});
+  }
+  void failed_wait(std::function<void()> before = {}) { steps_.push_back({WaitResult::Failed, {}, std::move(before)}); }
+  void deliver(std::vector<Datagram> datagrams) { steps_.push_back({WaitResult::Ready, std::move(datagrams), {}}); }
+  void deliver(Datagram d) { deliver(std::vector<Datagram>{std::move(d)}); }
+  // When the script runs out: answer each DATA sent with its ACK (the
+  // well-behaved client), or else stop the engine.
+  bool auto_ack = false;
+  Endpoint auto_ack_from{{10, 9, 0, 2}, 2000};
+  std::set<Channel> fail_open;       // channels whose open() fails
+  int data_open_failures = 0;        // the next n opens of Data fail
+
+  // ---- record
+  std::vector<Datagram> sent;
+  std::vector<std::string> log;      // "open Bootp 67", "close Data", "receive Tftp" ...
+  std::vector<std::uint16_t> data_ports;
+  std::size_t waits = 0;
+
+  std::vector<Datagram> sent_on(Channel c) const {
+    std::vector<Datagram> out;
+    for (const auto& d : sent)
+      if (d.channel == c) out.push_back(d);
+    return out;
+  }
+
+  // ---- Transport
+  bool open(Channel channel, std::uint16_t port) override {
+    log.push_back("open " + name(channel) + " " + std::to_string(port));
+    if (channel == Channel::Data) {
+      data_ports.push_back(port);
+      if (data_open_failures > 0) {
+        --data_open_failures;
+        return false;
+      }
+    }
+    if (fail_open.count(channel)) return false;
+    open_.insert(channel);
+    return true;
+  }
+  void close(Channel channel) override {
+    log.push_back("close " + name(channel));
+    EXPECT_TRUE(open_.erase(channel)) << "closing " << name(channel) << ", which is not open";
+    // Datagrams waiting on a socket go away with it.
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [channel](const Datagram& d) { return d.channel == channel; }),
+                   pending_.end());
+  }
+  std::string error_text() const override { return "fake reason"; }
+
+  WaitResult wait(int timeout_ms, Readiness* ready) override {
+    EXPECT_EQ(timeout_ms, 500);
+    ++waits;
+    EXPECT_TRUE(pending_.empty()) << "a ready datagram was left unread";
+    pending_.clear();
+    if (steps_.empty() && auto_ack && last_data_block_ >= 0) {
+      const auto block = static_cast<std::uint16_t>(last_data_block_);
+      last_data_block_ = -1;
+      deliver(Datagram{Channel::Data, {0, 4, std::uint8_t(block >> 8), std::uint8_t(block)}, auto_ack_from});
+    }
+    if (steps_.empty()) {  // the script is over: stop the engine
+      *stop_ = 1;
+      return WaitResult::Failed;
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    if (step.before) step.before();
+    if (step.result != WaitResult::Ready) return step.result;
+    for (auto& d : step.datagrams) {
+      if (d.channel == Channel::Bootp) ready->bootp = true;
+      if (d.channel == Channel::Tftp) ready->tftp = true;
+      if (d.channel == Channel::Data) ready->data = true;
+      pending_.push_back(std::move(d));
+    }
+    return WaitResult::Ready;
+  }
+
+  long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) override {
+    log.push_back("receive " + name(channel));
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (it->channel != channel) continue;
+      const std::size_t n = std::min(capacity, it->bytes.size());
+      std::copy_n(it->bytes.begin(), n, buffer);
+      *from = it->peer;
+      pending_.erase(it);
+      return static_cast<long>(n);
+    }
+    ADD_FAILURE() << "read on " << name(channel) << " with nothing to read: a real socket would block";
+    return -1;
+  }
+
+  void send(Channel channel, const std::uint8_t* data, std::size_t size, const Endpoint& to) override {
+    EXPECT_TRUE(open_.count(channel)) << "send on " << name(channel) << ", which is not open";
+    sent.push_back({channel, Bytes(data, data + size), to});
+    if (channel == Channel::Data && size >= 4) last_data_block_ = data[2] << 8 | data[3];
+  }
+
+  bool all_closed() const { return open_.empty(); }
+
+  static std::string name(Channel c) {
+    switch (c) {
+      case Channel::Bootp: return "Bootp";
+      case Channel::Tftp: return "Tftp";
+      case Channel::Magic: return "Magic";
+      case Channel::Data: return "Data";
+    }
+    return "?";
+  }
+
+ private:
+  volatile std::sig_atomic_t* stop_;
+  std::deque<Step> steps_;
+  std::vector<Datagram> pending_;
+  std::set<Channel> open_;
+  long last_data_block_ = -1;
+};
+
+}  // namespace qde::flash::testing
