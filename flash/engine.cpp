@@ -36,7 +36,8 @@ class Engine {
   int run() {
     int status = open_sockets();
     if (status != 0) return status;
-    *stop_ = 0;
+    // A stop requested before this point (an interrupt while the image
+    // loaded) is kept: clearing it here would lose the user's interrupt.
     trace("Sending \"Magic\" packet to initiate Ethernet Boot Loader\n");
     send_magic();
     trace("Starting BOOTP/TFTP Server\n");

@@ -26,7 +26,7 @@ inline constexpr int kWaitMilliseconds = 500;
 inline constexpr std::size_t kPacketBufferSize = 700;
 
 // Serves the image until its last block is acknowledged or *stop_requested
-// is set (the engine clears it when it starts serving). Returns 0 then, or
+// is set (also when it was set before the call). Returns 0 then, or
 // 2, 3 or 4 when the BOOTP, TFTP or magic socket cannot be opened (after a
 // line on standard error). Progress goes to `progress`.
 int serve_image(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,

@@ -235,11 +235,12 @@ TEST_F(EngineTest, FailedWaitReadsNothingAndHonoursTheStopFlag) {
   EXPECT_EQ(tail, (std::vector<std::string>{"close Data", "close Tftp", "close Bootp", "close Magic"}));
 }
 
-TEST_F(EngineTest, StopRequestedBeforeServingIsCleared) {
-  stop = 1;
+TEST_F(EngineTest, StopRequestedBeforeServingIsKept) {
+  stop = 1;  // an interrupt while the image was loading
   net.timeout(2);
   EXPECT_EQ(run(image_of(10)), 0);
-  EXPECT_EQ(net.waits, 3u);  // two time-outs, then the script's end stops it
+  EXPECT_EQ(net.waits, 0u);
+  EXPECT_TRUE(net.all_closed());
 }
 
 TEST_F(EngineTest, SocketFailuresGiveTheirStatusAndCloseWhatWasOpen) {

@@ -1,0 +1,267 @@
+// qdeflash flashing qdesim's boot loader across a veth pair between two
+// network namespaces of the test's own: the image must arrive byte for byte.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child.h"
+#include "support/netns.h"
+#include "support/require.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qde::testing::Child;
+using qde::testing::NetNs;
+using Bytes = std::vector<char>;
+
+const std::string kMac = "00:1a:b6:00:00:01";
+
+std::vector<int> progress_values(const std::string& out) {
+  std::vector<int> values;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("Complete: ", 0) == 0) values.push_back(std::stoi(line.substr(10)));
+  return values;
+}
+
+Bytes random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  Bytes b(n);
+  for (auto& c : b) c = static_cast<char>(gen());
+  return b;
+}
+
+class FlashE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDE_REQUIRE_NETNS();
+    host_ = std::make_unique<NetNs>("fh");
+    dev_ = std::make_unique<NetNs>("fd");
+    ASSERT_TRUE(qde::testing::link_veth(*host_, "eth0", "10.9.0.1/24", *dev_, "eth0", "10.9.0.2/24"));
+    char dir[] = "/tmp/qdeflash-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  std::string write_image(const Bytes& image) {
+    const std::string path = dir_ + "/image.qdf";
+    std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+    return path;
+  }
+  Bytes received() const {
+    std::ifstream in(dir_ + "/received.bin", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::unique_ptr<Child> start_sim(const NetNs& ns, std::vector<std::string> extra = {},
+                                   const std::string& output = "received.bin") {
+    std::vector<std::string> argv{QDESIM_PATH, "--role", "bootloader", "--mac", kMac,
+                                  "--output", dir_ + "/" + output, "--timeout", "20"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    auto sim = std::make_unique<Child>(argv, ns.name());
+    EXPECT_TRUE(sim->wait_for_output("waiting for the magic packet", 5s)) << sim->err();
+    return sim;
+  }
+
+  std::vector<std::string> flash_argv(const std::string& image_path, const std::string& ip = "10.9.0.2") {
+    return {QDEFLASH_PATH, "-i", ip, "-m", kMac, image_path};
+  }
+
+  // One flash with a fresh device; returns qdeflash's result and leaves the
+  // device's in sim_.
+  qde::testing::RunResult flash(const Bytes& image, std::vector<std::string> sim_args = {}) {
+    sim_ = start_sim(*dev_, std::move(sim_args));
+    auto result = qde::testing::run_to_end(flash_argv(write_image(image)), 30s, host_->name());
+    EXPECT_TRUE(sim_->wait(10s));
+    return result;
+  }
+
+  // The device's summary: DATA packets received and how many were repeats.
+  static std::pair<int, int> data_packets(const std::string& sim_out) {
+    const auto at = sim_out.find(" DATA packets, ");
+    if (at == std::string::npos) return {-1, -1};
+    const auto open = sim_out.rfind('(', at);
+    return {std::stoi(sim_out.substr(open + 1)), std::stoi(sim_out.substr(at + 15))};
+  }
+
+  std::unique_ptr<NetNs> host_, dev_;
+  std::string dir_;
+  std::unique_ptr<Child> sim_;
+};
+
+TEST_F(FlashE2E, ImagesOfEverySizeArriveWhole) {
+  struct Case {
+    std::size_t size;
+    std::vector<int> progress;  // empty: check the general shape only
+  } cases[] = {
+      {0, {0, 100}},      {1, {0, 100}},       {511, {0, 100}},          {512, {0, 100, 100}},
+      {513, {0, 99, 100}}, {1000, {0, 51, 100}}, {1024, {0, 50, 100, 100}}, {1 << 20, {}},
+  };
+  for (const auto& c : cases) {
+    const Bytes image = random_bytes(c.size, static_cast<unsigned>(c.size));
+    const auto r = flash(image);
+    ASSERT_TRUE(r.finished) << c.size << ": " << r.out << r.err << sim_->out() << sim_->err();
+    EXPECT_EQ(r.exit_code, 0) << c.size;
+    EXPECT_EQ(r.err, "") << c.size;
+    EXPECT_EQ(r.out.rfind("QD-ETH Flash Utility Version: 100\nComplete: 0\n", 0), 0u) << r.out;
+    EXPECT_EQ(sim_->exit_code(), 0) << c.size << ": " << sim_->err();
+    EXPECT_TRUE(received() == image) << c.size;
+    const auto progress = progress_values(r.out);
+    if (!c.progress.empty()) {
+      EXPECT_EQ(progress, c.progress) << c.size;
+    } else {
+      // One line for 0, one per block but the last, then 100.
+      ASSERT_EQ(progress.size(), c.size / 512 + 2);
+      EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+      EXPECT_EQ(progress.back(), 100);
+    }
+    // DATA comes from the transfer's own port, never from 69.
+    const auto from = sim_->out().find("blocks from 10.9.0.1:");
+    ASSERT_NE(from, std::string::npos) << sim_->out();
+    const int port = std::stoi(sim_->out().substr(from + 21));
+    EXPECT_GE(port, 32768);
+    EXPECT_LE(port, 40959);
+    EXPECT_EQ(data_packets(sim_->out()).second, 0) << sim_->out();
+  }
+}
+
+TEST_F(FlashE2E, ForeignBootRequestsAreIgnored) {
+  // The device first asks with another MAC and with another server name; any
+  // answer to those makes it exit with 3.
+  const Bytes image = random_bytes(3000, 1);
+  const auto r = flash(image, {"--foreign-bootp"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim_->exit_code(), 0) << sim_->err();
+  EXPECT_TRUE(received() == image);
+}
+
+TEST_F(FlashE2E, WriteRequestGetsTheErrorAndTheTransferGoesOn) {
+  const Bytes image = random_bytes(3000, 2);
+  const auto r = flash(image, {"--send-wrq-at", "2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim_->exit_code(), 0) << sim_->err();
+  EXPECT_NE(sim_->out().find("27 bytes from port 69: ERROR 4 \"Only RRQ is supported!\""), std::string::npos)
+      << sim_->out();
+  EXPECT_TRUE(received() == image);
+  EXPECT_EQ(progress_values(r.out).size(), 3000 / 512 + 2u);
+}
+
+TEST_F(FlashE2E, RestartInMidTransferCompletes) {
+  const Bytes image = random_bytes(5000, 3);
+  const auto r = flash(image, {"--restart-at", "4"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim_->exit_code(), 0) << sim_->err();
+  EXPECT_TRUE(received() == image);
+  // 0, 10, 20, 30 (block 4 arrives but is not acknowledged), then from the start again.
+  const auto progress = progress_values(r.out);
+  const std::vector<int> expected{0, 10, 20, 30, 10, 20, 30, 40, 51, 61, 71, 81, 92, 100};
+  EXPECT_EQ(progress, expected);
+}
+
+TEST_F(FlashE2E, LostPacketsAreSentAgainAndDuplicateAcksAreNot) {
+  // DATA packet 2 is lost: the server sends block 2 again. ACK 4 is lost: the
+  // server sends block 5... no: block 4 again, which the device acknowledges
+  // as a repeat. Every ACK goes out twice, and no duplicate ACK may bring a
+  // DATA packet of its own.
+  const Bytes image = random_bytes(5000, 4);
+  const auto r = flash(image, {"--drop-data", "2", "--drop-ack", "4", "--duplicate-acks"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim_->exit_code(), 0) << sim_->err();
+  EXPECT_TRUE(received() == image);
+  EXPECT_EQ(data_packets(sim_->out()), std::make_pair(12, 1)) << sim_->out();
+}
+
+TEST_F(FlashE2E, InterruptDuringTransferEndsWithStatus2) {
+  const Bytes image = random_bytes(5000, 5);
+  // Lost DATA packets hold the transfer up long enough to interrupt it.
+  sim_ = start_sim(*dev_, {"--drop-data", "3", "--drop-data", "4", "--drop-data", "5", "--drop-data", "6"});
+  Child flasher(flash_argv(write_image(image)), host_->name());
+  ASSERT_TRUE(flasher.wait_for_output("Complete: 20\n", 10s)) << flasher.out();
+  flasher.send_signal(SIGINT);
+  ASSERT_TRUE(flasher.wait(5s));
+  EXPECT_EQ(flasher.exit_code(), 2);
+  EXPECT_NE(flasher.out().find("Abort Received 2... cleaning up\n"), std::string::npos) << flasher.out();
+  EXPECT_EQ(flasher.out().find("Complete: 100"), std::string::npos) << flasher.out();
+}
+
+TEST_F(FlashE2E, InterruptWhileWaitingForTheDevice) {
+  Child flasher(flash_argv(write_image(Bytes(10))), host_->name());
+  ASSERT_TRUE(flasher.wait_for_output("Complete: 0\n", 5s));
+  flasher.send_signal(SIGINT);
+  ASSERT_TRUE(flasher.wait(5s));
+  EXPECT_EQ(flasher.exit_code(), 2);
+  EXPECT_EQ(flasher.out(), "QD-ETH Flash Utility Version: 100\nComplete: 0\nAbort Received 2... cleaning up\n");
+}
+
+TEST_F(FlashE2E, HostWithTwoInterfacesFlashesTheDeviceOnTheSecond) {
+  // The host's default route leads to another network, where a second device
+  // with the same MAC listens: no magic packet or BOOTP reply may leak there.
+  NetNs other("fo");
+  ASSERT_TRUE(qde::testing::link_veth(other, "eth0", "10.8.0.2/24", *host_, "eth1", "10.8.0.1/24", false));
+  ASSERT_TRUE(other.ip({"route", "add", "default", "dev", "eth0"}));
+  ASSERT_TRUE(host_->ip({"route", "replace", "default", "dev", "eth1"}));
+  auto bystander = start_sim(other, {}, "bystander.bin");
+
+  const Bytes image = random_bytes(2000, 6);
+  const auto r = flash(image);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(received() == image);
+  EXPECT_NE(sim_->out().find("server 10.9.0.1,"), std::string::npos) << sim_->out();
+  EXPECT_EQ(bystander->out().find("magic packet received"), std::string::npos) << bystander->out();
+}
+
+TEST_F(FlashE2E, StartupFailures) {
+  // Missing file: the version line and progress 0 come first.
+  auto r = qde::testing::run_to_end(
+      {QDEFLASH_PATH, dir_ + "/missing.qdf", "--ip=10.9.0.2", "-m", "0-1a-b6-0-0-1"}, 10s, host_->name());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "QD-ETH Flash Utility Version: 100\nComplete: 0\n");
+  EXPECT_EQ(r.err, "File " + dir_ + "/missing.qdf not found\n");
+
+  // Port 67 already taken by another flash run on this host. Its magic
+  // packet shows its sockets are open; the device's requests carry a server
+  // name it ignores, so it goes on holding them.
+  const std::string image = write_image(Bytes(10));
+  auto device = start_sim(*dev_, {"--sname", "elsewhere"});
+  Child first(flash_argv(image), host_->name());
+  ASSERT_TRUE(device->wait_for_output("magic packet received", 5s));
+  r = qde::testing::run_to_end(flash_argv(image), 10s, host_->name());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("Cannot allocate socket\ncannot bind UDP port 67 on 0.0.0.0: Address already in use", 0), 0u)
+      << r.err;
+
+  // Without privileges: the hint names the port and the remedy.
+  first.send_signal(SIGKILL);
+  ASSERT_TRUE(first.wait(5s));
+  std::filesystem::permissions(dir_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  r = qde::testing::run_to_end({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                                "--bounding-set=-all", QDEFLASH_PATH, "-i", "10.9.0.2", "-m", kMac, image},
+                               10s, host_->name());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("cannot bind UDP port 67 on 0.0.0.0: Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cap_net_bind_service"), std::string::npos) << r.err;
+
+  // A host without any address has nothing to offer as the TFTP server.
+  NetNs bare("fb");
+  r = qde::testing::run_to_end(flash_argv(image), 10s, bare.name());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Cannot find a local IPv4 address to reach 10.9.0.2"), std::string::npos) << r.err;
+}
+
+}  // namespace
