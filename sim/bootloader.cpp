@@ -208,7 +208,7 @@ class BootLoader : public Role {
 
   bool write_output(const std::vector<std::uint8_t>& image) {
     std::FILE* f = std::fopen(settings_.output.c_str(), "wb");
-    bool ok = f && std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    bool ok = f && (image.empty() || std::fwrite(image.data(), 1, image.size(), f) == image.size());
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) fail(1, "cannot write " + settings_.output);
     return ok;
