@@ -255,7 +255,10 @@ int ModalCapture::Enter(wxDialog* dialog)
         auto fn = std::move(custom_.front());
         custom_.pop_front();
         seen.answer = fn(*dialog);
-    } else if (seen.kind == CapturedDialog::Kind::Message && !messageAnswers_.empty()) {
+        seen_.push_back(seen);
+        return seen.answer;  // wxID_NONE shows the dialog, as the test asked
+    }
+    if (seen.kind == CapturedDialog::Kind::Message && !messageAnswers_.empty()) {
         seen.answer = messageAnswers_.front();
         messageAnswers_.pop_front();
     } else if (seen.kind == CapturedDialog::Kind::File && !filePaths_.empty()) {

@@ -42,9 +42,22 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// Readable failure messages for the toolkit's value types.
+inline void PrintTo(const wxString& s, std::ostream* os) { *os << '"' << s.utf8_str() << '"'; }
+inline void PrintTo(const wxColour& c, std::ostream* os)
+{
+    if (c.IsOk())
+        *os << c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str();
+    else
+        *os << "(no colour)";
+}
+inline void PrintTo(const wxPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const wxSize& s, std::ostream* os) { *os << s.x << " x " << s.y; }
 
 namespace qde::gui {
 
@@ -117,7 +130,8 @@ public:
     void AnswerNextMessage(int id);
     void AnswerNextFileDialog(const wxString& path);
     // The next dialog of any kind goes to fn (it is fully built, not shown);
-    // fn's result is what ShowModal returns.
+    // fn's result is what ShowModal returns. wxID_NONE lets the dialog show
+    // for real; the test must then end it itself (CallAfter + Close/EndModal).
     void OnNextDialog(std::function<int(wxDialog&)> fn);
 
     const std::vector<CapturedDialog>& seen() const { return seen_; }

@@ -1,0 +1,173 @@
+// The About dialog: its logo from "qdep.qdp" in whatever image format, or
+// none, and its texts.
+#include "gui_support/gui_harness.h"
+
+#include "about_dialog.h"
+
+#include <wx/dialog.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+using qde::gui::ManagerDialogTest;
+
+namespace {
+
+// Runs the test in a fresh, empty working directory, since that is where
+// the About dialog looks for its logo.
+class AboutTest : public ManagerDialogTest {
+protected:
+    void SetUp() override
+    {
+        ManagerDialogTest::SetUp();
+        previous_ = wxGetCwd();
+        dir_ = wxFileName::CreateTempFileName("qde-about");
+        wxRemoveFile(dir_);
+        ASSERT_TRUE(wxFileName::Mkdir(dir_));
+        ASSERT_TRUE(wxSetWorkingDirectory(dir_));
+    }
+    void TearDown() override
+    {
+        if (!previous_.empty()) wxSetWorkingDirectory(previous_);
+        if (!dir_.empty()) wxFileName::Rmdir(dir_, wxPATH_RMDIR_RECURSIVE);
+        ManagerDialogTest::TearDown();
+    }
+
+    struct Seen {
+        bool opened = false;
+        wxString title;
+        wxSize clientSize;
+        bool hasPicture = false;
+        wxSize pictureSize;
+        wxString version, copyright;
+        wxPoint versionPos, copyrightPos;
+        wxPoint centre;
+    };
+
+    // Presses About and reads the dialog while it is up.
+    Seen PressAbout()
+    {
+        Seen seen;
+        modals.OnNextDialog([&](wxDialog& about) {
+            seen.opened = true;
+            seen.title = about.GetTitle();
+            seen.clientSize = about.GetClientSize();
+            auto& bitmap = qde::gui::Get<wxStaticBitmap>(&about, "ID_STATICBITMAP1");
+            seen.hasPicture = bitmap.GetBitmap().IsOk();
+            if (seen.hasPicture) seen.pictureSize = bitmap.GetBitmap().GetSize();
+            auto& version = qde::gui::Get<wxStaticText>(&about, "ID_STATICTEXT1");
+            auto& copyright = qde::gui::Get<wxStaticText>(&about, "ID_STATICTEXT2");
+            seen.version = version.GetLabel();
+            seen.copyright = copyright.GetLabel();
+            seen.versionPos = version.GetPosition();
+            seen.copyrightPos = copyright.GetPosition();
+            const wxRect r = about.GetRect();
+            seen.centre = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+            return wxID_CANCEL;
+        });
+        Click("ID_BUTTON4");
+        return seen;
+    }
+
+    void ExpectTexts(const Seen& seen)
+    {
+        EXPECT_TRUE(seen.opened);
+        EXPECT_EQ(seen.title, "About");
+        EXPECT_EQ(seen.clientSize, wxSize(397, 204));
+        EXPECT_EQ(seen.version, "Version 1.2.1");
+        EXPECT_TRUE(seen.copyright.StartsWith("Copyright")) << seen.copyright;
+        EXPECT_EQ(seen.versionPos, wxPoint(16, 152));
+        EXPECT_EQ(seen.copyrightPos, wxPoint(16, 176));
+    }
+
+    wxString previous_, dir_;
+};
+
+bool LoggedAnError()
+{
+    for (const auto& m : qde::gui::TakeLogMessages())
+        if (m.level == wxLOG_Error) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(AboutTest, ShowsTheShippedLogo)
+{
+    ASSERT_TRUE(wxCopyFile(QDE_LOGO_FILE, "qdep.qdp"));
+    const Seen seen = PressAbout();
+    ExpectTexts(seen);
+    ASSERT_TRUE(seen.hasPicture);
+    // The logo fits above the texts.
+    EXPECT_LE(seen.pictureSize.x, 397);
+    EXPECT_LE(seen.pictureSize.y, 150);
+    EXPECT_FALSE(LoggedAnError());
+}
+
+TEST_F(AboutTest, ReadsTheLogoInAnyFormatWhateverTheName)
+{
+    const struct {
+        wxBitmapType type;
+        const char* what;
+    } formats[] = {{wxBITMAP_TYPE_PNG, "PNG"}, {wxBITMAP_TYPE_BMP, "BMP"}, {wxBITMAP_TYPE_JPEG, "JPEG"},
+                   {wxBITMAP_TYPE_PNM, "PNM"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.what);
+        wxImage picture(120, 40);
+        picture.SetRGB(wxRect(0, 0, 120, 40), 30, 90, 200);
+        ASSERT_TRUE(picture.SaveFile("qdep.qdp", f.type));
+        const Seen seen = PressAbout();
+        ExpectTexts(seen);
+        ASSERT_TRUE(seen.hasPicture);
+        EXPECT_EQ(seen.pictureSize, wxSize(120, 40));
+        EXPECT_FALSE(LoggedAnError());
+    }
+}
+
+TEST_F(AboutTest, WithoutAReadableLogoOpensWithItsTextsAndReportsTheFailure)
+{
+    // No file at all, then a file that is no picture.
+    Seen seen = PressAbout();
+    ExpectTexts(seen);
+    EXPECT_FALSE(seen.hasPicture);
+    EXPECT_TRUE(LoggedAnError());
+
+    wxFFile("qdep.qdp", "w").Write("not a picture\n");
+    seen = PressAbout();
+    ExpectTexts(seen);
+    EXPECT_FALSE(seen.hasPicture);
+    EXPECT_TRUE(LoggedAnError());
+}
+
+TEST_F(AboutTest, EachPressBuildsANewDialogCentredOnTheMainWindow)
+{
+    ASSERT_TRUE(wxCopyFile(QDE_LOGO_FILE, "qdep.qdp"));
+    const wxRect main = dialog->GetRect();
+    const wxPoint mainCentre(main.x + main.width / 2, main.y + main.height / 2);
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        const Seen seen = PressAbout();
+        EXPECT_TRUE(seen.opened);
+        EXPECT_NEAR(seen.centre.x, mainCentre.x, 1);
+        EXPECT_NEAR(seen.centre.y, mainCentre.y, 1);
+    }
+    // Each dialog is gone once its modal loop ends (the fixture checks that no window is left).
+    EXPECT_EQ(modals.seen().size(), 2u);
+}
+
+TEST(AboutLogoPath, PrefersTheWorkingDirectory)
+{
+    const wxString previous = wxGetCwd();
+    const wxString dir = wxFileName::CreateTempFileName("qde-logo");
+    wxRemoveFile(dir);
+    ASSERT_TRUE(wxFileName::Mkdir(dir));
+    ASSERT_TRUE(wxSetWorkingDirectory(dir));
+    EXPECT_EQ(AboutLogoPath(), "qdep.qdp");  // nothing anywhere: the bare name, whose load then fails
+    wxFFile("qdep.qdp", "w").Write("x");
+    EXPECT_EQ(AboutLogoPath(), "qdep.qdp");
+    wxSetWorkingDirectory(previous);
+    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+}
