@@ -191,9 +191,11 @@ class BootLoader : public Role {
     record.server = platform::to_string(stats.server.ip) + ":" + std::to_string(stats.server.port);
     char crc[16];
     std::snprintf(crc, sizeof crc, "0x%08x", record.crc32);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", stats.seconds);
     say("received " + std::to_string(image.size()) + " bytes in " + std::to_string(stats.blocks) +
         " blocks from " + record.server + " (" + std::to_string(stats.data_packets) + " DATA packets, " +
-        std::to_string(stats.repeated) + " repeated), crc32 " + crc);
+        std::to_string(stats.repeated) + " repeated), crc32 " + crc + ", " + seconds + " s");
     say("image written to " + settings_.output);
     close_sockets();
     if (!settings_.keep_running) {

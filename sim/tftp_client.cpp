@@ -50,6 +50,7 @@ bool TftpClient::open_and_request(std::string* error) {
   stats_.blocks = 0;
   last_sent_ = build_request(kRrq, file_);
   tries_ = 1;
+  requested_at_ = EventLoop::Clock::now();
   log_("TFTP read request for " + file_ + " to " + text(server_));
   send_last();
   return true;
@@ -193,6 +194,7 @@ void TftpClient::on_wrq_answer() {
 void TftpClient::finish(bool ok, const std::string& error) {
   if (finished_) return;
   finished_ = true;
+  stats_.seconds = std::chrono::duration<double>(EventLoop::Clock::now() - requested_at_).count();
   close_socket();
   done_(ok, error);
 }

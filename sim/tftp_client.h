@@ -29,6 +29,7 @@ struct TftpStats {
   platform::Endpoint server;       // the server's transfer port (its TID)
   std::string wrq_answer;          // how the WRQ was answered, empty if not (yet)
   bool wrq_answer_ok = false;      // the 27-byte ERROR 4 from port 69
+  double seconds = 0;              // from the (last) read request to the last block
 };
 
 class TftpClient {
@@ -83,6 +84,7 @@ class TftpClient {
   long acks_ = 0;
   std::vector<std::uint8_t> image_;
   TftpStats stats_;
+  EventLoop::Clock::time_point requested_at_;
 };
 
 }  // namespace qde::sim

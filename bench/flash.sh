@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Flash speed: qdeflash against tftpd-hpa. Both serve the same images, with
+# 512-byte blocks, to the same TFTP client (qdesim's boot loader, which times
+# the transfer from its read request to the last block) across a veth pair
+# between two network namespaces of this script's own. Both sides are pinned
+# to one CPU and the two servers alternate round by round, since a wake-up
+# across CPUs costs tens of microseconds per packet here.
+#
+#   bench/flash.sh [ROUNDS]        (root; ROUNDS defaults to 5)
+#   env: QDE_BUILD=build dir (default build/), CPU=cpu to pin to (default 0),
+#        SIZES="1 8" image sizes in MiB
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QDE_BUILD:-$root/build}
+rounds=${1:-5}
+cpu=${CPU:-0}
+read -r -a sizes <<<"${SIZES:-1 8}"
+mac=00:1a:b6:00:00:01
+
+[[ $EUID -eq 0 ]] || { echo "flash.sh: run as root (network namespaces)" >&2; exit 1; }
+
+# tftpd-hpa, for its in.tftpd only: the package must not start a daemon on
+# this host's real network, so service starts are refused while it installs.
+if [[ ! -x /usr/sbin/in.tftpd ]]; then
+  policy=/usr/sbin/policy-rc.d
+  own_policy=
+  if [[ ! -e $policy ]]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy"
+    chmod +x "$policy"
+    own_policy=1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tftpd-hpa >/dev/null
+  [[ -n $own_policy ]] && rm -f "$policy"
+  # Should a service manager have started it all the same, stop and disable it.
+  if command -v systemctl >/dev/null && systemctl is-active --quiet tftpd-hpa 2>/dev/null; then
+    systemctl disable --now tftpd-hpa
+  fi
+fi
+for tool in /usr/bin/time taskset; do
+  command -v "$tool" >/dev/null || { echo "flash.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+cmake --build "$build" -j2 --target qdeflash qdesim >/dev/null
+qdeflash=$build/flash/qdeflash
+qdesim=$build/sim/qdesim
+
+source "$root/scripts/lib/netns.sh"
+work=$(mktemp -d /tmp/qde-flash-bench-XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  qde_netns_cleanup
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+host=qdeB$$h dev=qdeB$$d
+qde_netns_add "$host"
+qde_netns_add "$dev"
+qde_veth "$host" eth0 10.9.0.1/24 "$dev" eth0 10.9.0.2/24
+
+mkdir -p "$work/srv"
+for mib in "${sizes[@]}"; do
+  head -c $((mib << 20)) /dev/urandom >"$work/srv/image-$mib.bin"
+done
+chmod -R a+rX "$work/srv"
+
+# The seconds the device reports for its last transfer.
+transfer_seconds() { sed -n 's/.* \([0-9.]*\) s$/\1/p' "$1" | tail -1; }
+
+check_image() {
+  cmp -s "$work/srv/image-$1.bin" "$work/received.bin" || { echo "flash.sh: $2 delivered a wrong image" >&2; exit 1; }
+}
+
+run_qdeflash() {
+  local mib=$1 sim
+  : >"$work/sim.log"
+  ip netns exec "$dev" taskset -c "$cpu" "$qdesim" --role bootloader --mac "$mac" --output "$work/received.bin" \
+    --timeout 300 >"$work/sim.log" 2>&1 &
+  sim=$!
+  pids+=("$sim")
+  for _ in $(seq 100); do grep -q "waiting for the magic" "$work/sim.log" && break; sleep 0.05; done
+  ip netns exec "$host" /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpu" \
+    "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null
+  wait "$sim"
+  check_image "$mib" qdeflash
+  transfer_seconds "$work/sim.log" >>"$work/qdeflash-$mib.txt"
+  sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt" >>"$work/rss-$mib.txt"
+}
+
+# qdeflash and tftpd-hpa both want port 69: each tftpd round starts its own server.
+run_tftpd() {
+  local mib=$1 server
+  ip netns exec "$host" taskset -c "$cpu" /usr/sbin/in.tftpd --foreground --address 10.9.0.1:69 \
+    --secure --blocksize 512 --user nobody "$work/srv" &
+  server=$!
+  pids+=("$server")
+  for _ in $(seq 100); do ip netns exec "$host" ss -uln | grep -q '10.9.0.1:69 ' && break; sleep 0.05; done
+  ip netns exec "$dev" taskset -c "$cpu" "$qdesim" --role bootloader --tftp-server 10.9.0.1 \
+    --tftp-file "image-$mib.bin" --output "$work/received.bin" --timeout 300 >"$work/sim.log" 2>&1
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  check_image "$mib" tftpd-hpa
+  transfer_seconds "$work/sim.log" >>"$work/tftpd-$mib.txt"
+}
+
+median() { sort -g "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+max() { sort -g "$1" | tail -1; }
+
+echo "qdeflash vs tftpd-hpa: 512-byte lock-step TFTP to qdesim, both pinned to CPU $cpu, $rounds rounds each"
+for mib in "${sizes[@]}"; do
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2 == 0)); then run_qdeflash "$mib"; run_tftpd "$mib"; else run_tftpd "$mib"; run_qdeflash "$mib"; fi
+  done
+  blocks=$(((mib << 20) / 512 + 1))
+  q=$(median "$work/qdeflash-$mib.txt")
+  t=$(median "$work/tftpd-$mib.txt")
+  rss=$(max "$work/rss-$mib.txt")
+  limit=$(((mib << 10) + 4096))
+  awk -v mib="$mib" -v q="$q" -v t="$t" -v b="$blocks" -v rss="$rss" -v limit="$limit" 'BEGIN {
+    printf "%d MiB (%d blocks): qdeflash %.4f s (%.0f blocks/s), tftpd-hpa %.4f s (%.0f blocks/s), ratio %.3f\n",
+           mib, b, q, b / q, t, b / t, q / t
+    printf "%d MiB: qdeflash peak memory %d KiB (image + 4 MiB = %d KiB)\n", mib, rss, limit
+  }'
+  echo "  qdeflash runs: $(sort -g "$work/qdeflash-$mib.txt" | tr '\n' ' ')"
+  echo "  tftpd-hpa runs: $(sort -g "$work/tftpd-$mib.txt" | tr '\n' ' ')"
+done
