@@ -225,7 +225,11 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     timeoutTimer.SetOwner(this, ID_TIMER2);
 }
 
-QD_ETH_ManagerDialog::~QD_ETH_ManagerDialog() = default;
+QD_ETH_ManagerDialog::~QD_ETH_ManagerDialog()
+{
+    // A flash child left running would go on broadcasting and holding ports 67 and 69.
+    StopRunningProcesses();
+}
 
 void QD_ETH_ManagerDialog::SetProgress(int value)
 {

@@ -38,6 +38,20 @@ public:
     // log's own colour), and leaves the log's default style empty again.
     void AppendLog(const wxString& text, const wxColour& colour = wxNullColour);
 
+    // Running flash children (firmware/firmware_handlers.cpp). The first
+    // registered child starts the 100 ms wake-up timer, the last one to go
+    // stops it; EndRunningProcess also stops the silence time-out.
+    void RegisterRunningProcess(MyPipedProcess* process);
+    void UnregisterRunningProcess(MyPipedProcess* process);
+    void EndRunningProcess(MyPipedProcess* process);
+    // Asks every running child to stop (SIGINT), kills those that do not
+    // within a short grace time, and lets go of them: called as the window closes.
+    void StopRunningProcesses();
+    // How long a flash child may stay silent before it is killed (60 s). Each
+    // Firmware Update click takes this value; tests shorten it.
+    static constexpr int kFirmwareTimeoutMs = 60000;
+    void SetFirmwareTimeout(int ms) { firmwareTimeoutMs = ms; }
+
     // Control ids, allocated from wxNewId at program start in this order.
     static const long ID_BUTTON4;
     static const long ID_BUTTON2;
@@ -152,6 +166,7 @@ private:
     long childPid;
     int timeoutMs;
     wxTimer timeoutTimer;
+    int firmwareTimeoutMs = kFirmwareTimeoutMs;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,17 +1,164 @@
-// Firmware update handlers of the main window and the poll of running child
-// processes. Wired, without behaviour until the update runner is built.
+// The "Firmware Update" page: picking the image, running qdeflash for the
+// device in the page's fields, following its output from idle time, and the
+// silence time-out. The child's command line, exit status and output lines
+// are all that passes between the manager and qdeflash.
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/gauge.h>
+#include <wx/grid.h>
+#include <wx/intl.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "child_stop.h"
+#include "firmware_process.h"
+#include "flash_command.h"
 #include "manager_dialog.h"
 
-#include <wx/app.h>
+namespace {
 
-void QD_ETH_ManagerDialog::OnOpenClick(wxCommandEvent&) {}
+// How long a child that was asked to stop may take before it is killed:
+// qdeflash looks at its stop flag at least every half second.
+constexpr std::chrono::milliseconds kStopGrace(2000);
 
-void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&) {}
+std::string Utf8(const wxString& s)
+{
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
 
-void QD_ETH_ManagerDialog::OnTimeoutTimer(wxTimerEvent&) {}
+// qdeflash beside this program first, so a build tree and an installed tree
+// each run their own, then along PATH.
+std::string FindFlashProgram()
+{
+    const wxString exeDir = wxPathOnly(wxStandardPaths::Get().GetExecutablePath());
+    const char* path = std::getenv("PATH");
+    return find_flash_program(Utf8(exeDir), path ? path : "");
+}
+
+} // namespace
+
+void QD_ETH_ManagerDialog::OnOpenClick(wxCommandEvent&)
+{
+    wxFileDialog* dialog = new wxFileDialog(this, _("Select file"), wxEmptyString, wxEmptyString,
+                                            _("Firmware files [*.qdf] |*.qdf|All files [*.*] |*.*"),
+                                            wxFD_OPEN, wxDefaultPosition, wxDefaultSize,
+                                            wxFileDialogNameStr);
+    if (dialog->ShowModal() == wxID_OK)
+        TextCtrl4->SetValue(dialog->GetPath());
+    dialog->Destroy();
+}
+
+void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&)
+{
+    // A row selected in the device table does not stop the update: a plain
+    // click on a device selects its whole row and has already copied its
+    // addresses into the page's fields, which are the update's only input.
+    const std::string ip = Utf8(TextCtrl3->GetValue());
+    const std::string mac = Utf8(TextCtrl2->GetValue());
+    const std::string file = Utf8(TextCtrl4->GetValue());
+
+    const wxString command = wxString::FromUTF8(flash_command_line(ip, mac, file));
+    AppendLog(command);
+
+    timeoutMs = firmwareTimeoutMs;
+    currentProcess = new MyPipedProcess(this, command);
+
+    // qdeflash gets exactly the fields' texts as its arguments; no shell is involved.
+    childPid = 0;
+    const std::string program = FindFlashProgram();
+    if (!program.empty()) {
+        const std::vector<std::string> args = flash_arguments(program, ip, mac, file);
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        childPid = wxExecute(argv.data(), wxEXEC_ASYNC, currentProcess);
+    }
+
+    if (childPid == 0) {
+        AppendLog(wxString::Format("Execution of '%s' failed.", command));
+        delete currentProcess;
+        currentProcess = nullptr;
+        return;
+    }
+
+    RegisterRunningProcess(currentProcess);
+    if (!timeoutTimer.Start(timeoutMs, wxTIMER_ONE_SHOT))
+        AppendLog(_("Timer timeout could not be started"), wxColour(_("RED")));
+}
+
+void QD_ETH_ManagerDialog::OnTimeoutTimer(wxTimerEvent&)
+{
+    // Only a child that is still ours is killed: once its end has been handled
+    // its process id may already belong to some other program.
+    const bool running = std::find(runningProcesses.begin(), runningProcesses.end(),
+                                   currentProcess) != runningProcesses.end();
+    if (running && childPid > 0 && wxProcess::Exists(childPid)) {
+        const wxKillError result = wxProcess::Kill(childPid, wxSIGKILL);
+        if (result != wxKILL_OK)
+            AppendLog(wxString::Format(_("Update firmware. Kill error: %i"), static_cast<int>(result)),
+                      wxColour(_("RED")));
+    }
+    AppendLog(_("Update firmware: Time out"), wxColour(_("RED")));
+}
+
+void QD_ETH_ManagerDialog::RegisterRunningProcess(MyPipedProcess* process)
+{
+    if (runningProcesses.empty())
+        wakeupTimer.Start(100);
+    runningProcesses.push_back(process);
+}
+
+void QD_ETH_ManagerDialog::UnregisterRunningProcess(MyPipedProcess* process)
+{
+    const auto it = std::find(runningProcesses.begin(), runningProcesses.end(), process);
+    if (it != runningProcesses.end())
+        runningProcesses.erase(it);
+    if (runningProcesses.empty())
+        wakeupTimer.Stop();
+}
+
+void QD_ETH_ManagerDialog::EndRunningProcess(MyPipedProcess* process)
+{
+    timeoutTimer.Stop();
+    UnregisterRunningProcess(process);
+}
+
+void QD_ETH_ManagerDialog::StopRunningProcesses()
+{
+    if (runningProcesses.empty())
+        return;
+    wakeupTimer.Stop();
+    timeoutTimer.Stop();
+    std::vector<pid_t> pids;
+    for (MyPipedProcess* process : runningProcesses)
+        pids.push_back(static_cast<pid_t>(process->GetPid()));
+    stop_children(pids, kStopGrace);
+    // The children are gone but their ends are still to be delivered, after
+    // this window: the process objects then only free themselves.
+    for (MyPipedProcess* process : runningProcesses)
+        process->Orphan();
+    runningProcesses.clear();
+}
 
 void QD_ETH_ManagerDialog::OnIdle(wxIdleEvent& event)
 {
+    // Each call reads at most one line per stream; while lines keep coming,
+    // ask for more idle time, and every line re-arms the silence time-out.
+    const size_t count = runningProcesses.size();
+    for (size_t i = 0; i < count && i < runningProcesses.size(); ++i) {
+        if (runningProcesses[i]->PollOutput()) {
+            event.RequestMore();
+            timeoutTimer.Start(timeoutMs, wxTIMER_ONE_SHOT);
+        }
+    }
     event.Skip();
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+// The flash child as the main window sees it. MyProcess logs how the child
+// ended; MyPipedProcess also follows its output: progress lines move the
+// gauge, error lines go to the log in red. Both delete themselves once the
+// child's end has been handled.
+#include <wx/process.h>
+#include <wx/string.h>
+
+#include <optional>
+#include <string>
+
+#include "line_splitter.h"
+
+class QD_ETH_ManagerDialog;
+class wxInputStream;
+
+class MyProcess : public wxProcess {
+public:
+    MyProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd);
+
+    void OnTerminate(int pid, int status) override;
+
+    // The main window is going away while the child still runs: from now on
+    // nothing of the child reaches it, and the child's end only frees this object.
+    void Orphan();
+
+protected:
+    QD_ETH_ManagerDialog* ownerDialog;  // not owned; null once orphaned
+    wxString commandLine;
+};
+
+class MyPipedProcess : public MyProcess {
+public:
+    MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd);
+
+    void OnTerminate(int pid, int status) override;
+
+    // Handles at most one complete line of each of the child's streams; true
+    // when it handled one. Never blocks: a line still arriving waits for its end.
+    virtual bool PollOutput();
+
+private:
+    // One pipe of the child, cut into lines.
+    struct Stream {
+        LineSplitter lines;
+        bool ended = false;
+    };
+    std::optional<std::string> NextLine(wxInputStream* in, Stream& stream);
+
+    Stream out;
+    Stream err;
+};
