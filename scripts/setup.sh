@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-liberation
   iproute2 libcap2-bin time
   zlib1g-dev
+  desktop-file-utils
 )
 
 missing=()

@@ -1,0 +1,209 @@
+// What `cmake --install` and the Debian package put on a machine: exactly the
+// toolkit's files, programs that run from where they were installed, manual
+// pages and a desktop entry that agree with the programs, and the capability
+// step that lets users bind the low ports.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child.h"
+
+namespace qde::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char name[] = "/tmp/qde-install-XXXXXX";
+    path_ = mkdtemp(name) ? name : "";
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::string> ExpectedFiles(const std::string& prefix) {
+  std::vector<std::string> files = {
+      prefix + "/bin/qdeflash",
+      prefix + "/bin/qdesim",
+      prefix + "/share/man/man1/qdeflash.1.gz",
+      prefix + "/share/man/man1/qdesim.1.gz",
+  };
+  if (QDE_WITH_MANAGER) {
+    files.insert(files.end(), {
+                                  prefix + "/bin/qdemanager",
+                                  prefix + "/share/applications/qdemanager.desktop",
+                                  prefix + "/share/icons/hicolor/48x48/apps/qdemanager.png",
+                                  prefix + "/share/icons/hicolor/128x128/apps/qdemanager.png",
+                                  prefix + "/share/icons/hicolor/256x256/apps/qdemanager.png",
+                                  prefix + "/share/man/man1/qdemanager.1.gz",
+                                  prefix + "/share/qdeth/qdep.qdp",
+                              });
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every file (and symbolic link) under root, as "/relative/path", sorted.
+std::vector<std::string> FilesUnder(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (!entry.is_directory()) files.push_back(entry.path().string().substr(root.size()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+RunResult Install(const std::string& prefix, const std::string& destdir) {
+  std::vector<std::string> argv{"env"};
+  if (!destdir.empty()) argv.push_back("DESTDIR=" + destdir);
+  argv.insert(argv.end(), {QDE_CMAKE, "--install", QDE_BUILD_DIR, "--prefix", prefix});
+  return run_to_end(argv, 120s);
+}
+
+std::string Unzip(const std::string& path) { return run_to_end({"gzip", "-dc", path}, 10s).out; }
+
+TEST(Install, StagedTreeHoldsTheToolkitAndItRuns) {
+  ScratchDir stage;
+  ASSERT_FALSE(stage.path().empty());
+  const RunResult install = Install("/usr", stage.path());
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  EXPECT_NE(install.out.find("Staged install (DESTDIR): cap_net_bind_service not granted"), std::string::npos)
+      << install.out;
+  EXPECT_EQ(FilesUnder(stage.path()), ExpectedFiles("/usr"));
+
+  const std::string bin = stage.path() + "/usr/bin/";
+  const RunResult version = run_to_end({bin + "qdeflash", "--version"}, 10s);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("QD-ETH Flash Utility (Version: ", 0), 0u) << version.out;
+  const RunResult help = run_to_end({bin + "qdesim", "--help"}, 10s);
+  EXPECT_EQ(help.exit_code, 0);
+
+  // qdesim's manual page documents each of its roles and switches.
+  const std::string page = Unzip(stage.path() + "/usr/share/man/man1/qdesim.1.gz");
+  std::istringstream lines(help.out);
+  std::string line;
+  int roles = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Role ", 0) == 0) {
+      ++roles;
+      const std::string role = line.substr(5, line.find(':') - 5);
+      EXPECT_NE(page.find(".SS " + role + "\n"), std::string::npos) << role;
+    }
+    const auto dashes = line.find("--");
+    if (line.rfind("  ", 0) == 0 && dashes != std::string::npos && dashes <= 6) {
+      std::string option = line.substr(dashes + 2, line.find(' ', dashes) - dashes - 2);
+      std::string troff;
+      for (char c : option) troff += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(page.find("\\fB\\-\\-" + troff + "\\fR"), std::string::npos) << option;
+    }
+  }
+  EXPECT_GE(roles, 1);
+  EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder was left unfilled";
+
+  for (const char* name : {"qdeflash", "qdesim", "qdemanager"}) {
+    if (std::string(name) == "qdemanager" && !QDE_WITH_MANAGER) continue;
+    const std::string text = Unzip(stage.path() + "/usr/share/man/man1/" + name + ".1.gz");
+    EXPECT_EQ(text.rfind(".TH ", 0), 0u) << name;
+    for (const char* section : {".SH NAME", ".SH DESCRIPTION", ".SH PRIVILEGES", ".SH EXAMPLE"})
+      EXPECT_NE(text.find(section), std::string::npos) << name << ": " << section;
+  }
+  EXPECT_NE(Unzip(stage.path() + "/usr/share/man/man1/qdeflash.1.gz").find(".SH EXIT STATUS"), std::string::npos);
+}
+
+TEST(Install, DesktopEntryStartsTheInstalledManagerWithItsIcon) {
+  if (!QDE_WITH_MANAGER) GTEST_SKIP() << "built without the manager";
+  ScratchDir stage;
+  ASSERT_EQ(Install("/usr", stage.path()).exit_code, 0);
+  const std::string entry = stage.path() + "/usr/share/applications/qdemanager.desktop";
+  const RunResult valid = run_to_end({"desktop-file-validate", entry}, 10s);
+  EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
+  std::ifstream in(entry);
+  std::string line, exec, icon;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
+  }
+  EXPECT_TRUE(fs::exists(stage.path() + "/usr/bin/" + exec)) << exec;
+  EXPECT_TRUE(fs::exists(stage.path() + "/usr/share/icons/hicolor/48x48/apps/" + icon + ".png")) << icon;
+}
+
+// Without DESTDIR the capability step acts: as root it grants the capability,
+// otherwise it says how to.
+TEST(Install, LowPortCapabilityIsGrantedAsRoot) {
+  ScratchDir prefix;
+  const RunResult install = Install(prefix.path(), "");
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  std::vector<std::string> programs{"qdeflash", "qdesim"};
+  if (QDE_WITH_MANAGER) programs.push_back("qdemanager");
+  for (const auto& name : programs) {
+    const std::string path = prefix.path() + "/bin/" + name;
+    const RunResult caps = run_to_end({"getcap", path}, 10s);
+    if (geteuid() == 0) {
+      EXPECT_NE(install.out.find("Granted cap_net_bind_service to " + path), std::string::npos) << install.out;
+      EXPECT_NE(caps.out.find("cap_net_bind_service=ep"), std::string::npos) << name << ": " << caps.out;
+    } else {
+      EXPECT_NE(install.out.find("sudo setcap cap_net_bind_service=ep " + path), std::string::npos) << install.out;
+      EXPECT_EQ(caps.out.find("cap_net_bind_service"), std::string::npos) << name;
+    }
+  }
+}
+
+TEST(Package, DebHoldsTheToolkitAndNamesItsDependencies) {
+  ScratchDir out;
+  const RunResult pack = run_to_end(
+      {QDE_CPACK, "--config", std::string(QDE_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.path()}, 180s);
+  ASSERT_EQ(pack.exit_code, 0) << pack.out << pack.err;
+  std::string deb;
+  for (const auto& entry : fs::directory_iterator(out.path()))
+    if (entry.path().extension() == ".deb") deb = entry.path().string();
+  ASSERT_FALSE(deb.empty()) << pack.out;
+
+  const RunResult contents = run_to_end({"dpkg-deb", "--contents", deb}, 20s);
+  std::vector<std::string> files;
+  std::istringstream lines(contents.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string path = line.substr(line.find("./") + 1);
+    if (path.back() != '/') files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, ExpectedFiles("/usr"));
+
+  auto field = [&](const char* name) { return run_to_end({"dpkg-deb", "--field", deb, name}, 10s).out; };
+  EXPECT_EQ(field("Package"), "qdeth\n");
+  const std::string depends = field("Depends");
+  // The capability is granted when the package is installed; the rest comes
+  // from the libraries the programs link.
+  std::vector<std::string> needed{"libcap2-bin", "libc6", "libstdc++6", "zlib1g"};
+  if (QDE_WITH_MANAGER) needed.insert(needed.end(), {"libwxgtk3.2-1", "libwxbase3.2-1", "libgtk-3-0"});
+  for (const auto& package : needed) {
+    const bool listed = depends.find(package + " ") != std::string::npos ||
+                        depends.find(package + ",") != std::string::npos ||
+                        depends.find(package + "\n") != std::string::npos;
+    EXPECT_TRUE(listed) << package << " missing from: " << depends;
+  }
+  EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
+
+  const RunResult postinst = run_to_end({"dpkg-deb", "--info", deb, "postinst"}, 10s);
+  EXPECT_NE(postinst.out.find("setcap cap_net_bind_service=ep"), std::string::npos) << postinst.out;
+}
+
+}  // namespace
+}  // namespace qde::testing
