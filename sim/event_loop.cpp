@@ -80,10 +80,11 @@ int EventLoop::poll_timeout_ms() const {
 
 void EventLoop::run_due_timers() {
   const auto now = Clock::now();
-  std::vector<TimerId> due;
+  std::vector<std::pair<Clock::time_point, TimerId>> due;
   for (const auto& [id, timer] : timers_)
-    if (timer.due <= now) due.push_back(id);
-  for (TimerId id : due) {
+    if (timer.due <= now) due.emplace_back(timer.due, id);
+  std::sort(due.begin(), due.end());  // by due time, then in the order armed
+  for (const auto& [when, id] : due) {
     if (stopping_) return;
     auto it = timers_.find(id);
     if (it == timers_.end()) continue;  // cancelled by an earlier callback
