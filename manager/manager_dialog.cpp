@@ -212,6 +212,10 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     // the grid's own window with the dialog as the sink.
     Grid1->Connect(wxEVT_LEFT_DCLICK, wxMouseEventHandler(QD_ETH_ManagerDialog::OnGridLeftDClick), nullptr,
                    this);
+    // The cells are drawn in a child window of the grid, which gets the double
+    // clicks a user makes on a device's row; they open its page too.
+    Grid1->GetGridWindow()->Connect(wxEVT_LEFT_DCLICK,
+                                    wxMouseEventHandler(QD_ETH_ManagerDialog::OnGridLeftDClick), nullptr, this);
     Connect(ID_BUTTON9, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnClearLogClick));
     Connect(ID_BUTTON3, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnFirmwareUpdateClick));
     Connect(ID_BUTTON5, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnOpenClick));

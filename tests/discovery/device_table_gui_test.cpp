@@ -164,3 +164,19 @@ TEST_F(DeviceTableTest, ConfigActsOnExactlyOneSelectedDevice)
 }
 
 }  // namespace
+
+namespace {
+
+// A user double-clicks the device's row itself, not the grid's frame.
+TEST_F(DeviceTableTest, PointerDoubleClickOnADeviceCellOpensItsPage)
+{
+    auto& grid = Get<wxGrid>("ID_GRID1");
+    const wxRect cell = grid.CellToRect(0, 1);
+    qde::gui::MouseClick(*grid.GetGridWindow(), wxPoint(cell.x + 5, cell.y + 5), true);
+    ASSERT_TRUE(qde::gui::PumpUntil([&] { return !urls.empty(); }));
+    EXPECT_EQ(urls, std::vector<wxString>{"http://192.168.0.20"});
+    EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL3").GetValue(), "192.168.0.20");
+    EXPECT_TRUE(modals.seen().empty());
+}
+
+}  // namespace
