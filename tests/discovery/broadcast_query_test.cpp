@@ -137,11 +137,12 @@ TEST(BroadcastQuery, QueriesEveryInterfaceAndRecordsValidRepliesOncePerSource) {
   ASSERT_TRUE(testing::link_veth(host, "eth1", "10.8.0.1/24", dev_b, "eth0", "10.8.0.2/24", false));
   ASSERT_TRUE(dev_a.ip({"link", "set", "eth0", "address", "02:00:00:00:0a:02"}));
 
-  std::atomic<int> queries_seen{0};
+  std::atomic<int> queries_seen{0}, listening{0};
   auto device = [&](const NetNs& ns, const char* own_ip, const char* host_ip, bool a) {
     EnterNetns in(ns.name());
     ASSERT_TRUE(in.ok());
     int fd = DeviceSocket("0.0.0.0");
+    ++listening;
     ASSERT_GE(fd, 0);
     std::vector<uint8_t> query;
     sockaddr_in from{};
@@ -174,8 +175,9 @@ TEST(BroadcastQuery, QueriesEveryInterfaceAndRecordsValidRepliesOncePerSource) {
   ASSERT_EQ(query.SocketCount(), 2u);
   std::thread a(device, std::cref(dev_a), "10.9.0.2", "10.9.0.1", true);
   std::thread b(device, std::cref(dev_b), "10.8.0.2", "10.8.0.1", false);
-  // Give both devices time to open their sockets before the query goes out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Both devices listen before the query goes out.
+  for (int i = 0; i < 1000 && listening < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listening, 2);
   query.SendQuery();
   int pumps = 0;
   query.CollectReplies([&] { ++pumps; });
@@ -205,6 +207,12 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
   QDE_REQUIRE_NETNS();
   NetNs host("host"), dev("dev");
   ASSERT_TRUE(testing::link_veth(host, "eth0", "10.9.0.1/16", dev, "eth0", "10.9.0.2/16"));
+  EnterNetns in(host.name());
+  ASSERT_TRUE(in.ok());
+  BroadcastQuery query;
+  query.OpenQuerySockets();
+  ASSERT_EQ(query.SocketCount(), 1u);
+  // The host listens before the first reply leaves.
   std::thread device([&] {
     EnterNetns in(dev.name());
     ASSERT_TRUE(in.ok());
@@ -215,11 +223,6 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
       SendFrom(ip.c_str(), to, reply);
     }
   });
-  EnterNetns in(host.name());
-  ASSERT_TRUE(in.ok());
-  BroadcastQuery query;
-  query.OpenQuerySockets();
-  ASSERT_EQ(query.SocketCount(), 1u);
   query.CollectReplies();
   device.join();
   ASSERT_EQ(query.ReplyCount(), kMaxQueryReplies);
