@@ -201,6 +201,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     Notebook1->AddPage(Panel3, _("Terminal"), false);
 
     CreateLogView();
+    CreateTerminal();
 
     // ---- Dynamic wiring. ----
     Connect(ID_BUTTON4, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnAboutClick));

@@ -8,7 +8,11 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <vector>
+
+#include "qd_protocol.h"
+#include "telnet_filter.h"
 
 class wxButton;
 class wxCheckBox;
@@ -18,6 +22,8 @@ class wxGrid;
 class wxGridEvent;
 class wxNotebook;
 class wxPanel;
+class wxSocketBase;
+class wxSocketClient;
 class wxSocketEvent;
 class wxStaticBox;
 class wxStaticText;
@@ -121,6 +127,9 @@ private:
     void OnDisconnectClick(wxCommandEvent& event);
     void OnSendClick(wxCommandEvent& event);
     void OnSocketEvent(wxSocketEvent& event);
+    void CreateTerminal();
+    void DrainTerminalInput();
+    bool WriteTerminal(const ByteList& bytes);
 
     MyPipedProcess* currentProcess;
     wxTextCtrl* TextCtrl6;
@@ -167,6 +176,24 @@ private:
     int timeoutMs;
     wxTimer timeoutTimer;
     int firmwareTimeoutMs = kFirmwareTimeoutMs;
+
+    // Terminal: one socket reused for every connection, the Telnet filter
+    // bound to it, one object of each VMPC link protocol, and the one that the
+    // last VMPC Connect chose (none before the first).
+    struct SocketDestroyer {
+        void operator()(wxSocketBase* socket) const;
+    };
+    std::unique_ptr<wxSocketClient, SocketDestroyer> socket;
+    c_telnet_filter telnetFilter{nullptr};
+    QD_vmpc_noiv_prot vmpcNoivProtocol;
+    QD_vmpc_prot vmpcKsaProtocol;
+    QD_vmpc_ksa3_prot vmpcKsa3Protocol;
+    c_QD_protocol* active_protocol = nullptr;
+    // Set while Connect waits for the connection, which runs the event loop:
+    // a second Connect is refused then, and socket events are held back until
+    // the result is logged.
+    bool terminalConnecting = false;
+    int terminalHeldEvents = 0;  // wxSOCKET_*_FLAG bits
 
     wxDECLARE_EVENT_TABLE();
 };
