@@ -12,12 +12,15 @@
 namespace {
 
 constexpr std::size_t kStreamBytes = 2u << 20;
+// Framed streams complete a frame every few dozen bytes, each with a full key
+// schedule; a smaller stream already holds tens of thousands of frames.
+constexpr std::size_t kFramedStreamBytes = 256u << 10;
 
 // Uniform noise, and a stream rich in start bytes and short lengths, so that
 // frames of every size, cut-offs and empty frames all occur.
 ByteList noise(std::uint32_t seed, std::uint8_t start, bool framed) {
   std::mt19937 rng(seed);
-  ByteList s(kStreamBytes);
+  ByteList s(framed ? kFramedStreamBytes : kStreamBytes);
   for (auto& b : s) {
     const std::uint32_t r = rng();
     if (framed && (r & 0x700) == 0) b = start;
@@ -35,13 +38,15 @@ void stress(std::uint8_t start) {
     const ByteList s = noise(framed ? 7 : 8, start, framed);
     ByteList out;
     std::size_t frames = 0;
-    for (std::uint8_t b : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
       out.clear();
-      const int n = p.receive_byte(b, out);
-      ASSERT_EQ(static_cast<std::size_t>(n), out.size());
-      ASSERT_LE(n, 255);
-      ASSERT_GE(p.rx_state, c_QD_protocol::WAIT_START);
-      ASSERT_LE(p.rx_state, c_QD_protocol::READ_DATA);
+      const int n = p.receive_byte(s[i], out);
+      // Plain checks per byte; one assertion names the first offending byte.
+      if (static_cast<std::size_t>(n) != out.size() || n > 255 ||
+          p.rx_state < c_QD_protocol::WAIT_START || p.rx_state > c_QD_protocol::READ_DATA) {
+        FAIL() << "byte " << i << ": returned " << n << ", appended " << out.size() << ", state "
+               << p.rx_state;
+      }
       if (n > 0) ++frames;
     }
     EXPECT_GT(frames, 0u) << "the stream should complete frames";
