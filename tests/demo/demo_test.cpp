@@ -1,0 +1,72 @@
+// scripts/demo.sh run as a user would run it, with a probe in the manager's
+// place that presses Search, reads the device table and flashes the boot
+// loader device: the demo works, and leaves no namespace or process behind.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child.h"
+#include "support/require.h"
+
+namespace qde::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> Lines(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(start, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST(Demo, SearchFindsTheDevicesFlashWorksAndNothingIsLeftBehind) {
+  QDE_REQUIRE_NETNS();
+  QDE_REQUIRE_DISPLAY();
+  const std::string prefix = "qdedemoT" + std::to_string(getpid());
+  const RunResult demo = run_to_end({"env", "QDE_BUILD_DIR=" QDE_BUILD_DIR, "QDE_DEMO_PREFIX=" + prefix,
+                                     "QDE_DEMO_MANAGER=" DEMO_PROBE_PATH " --flash",
+                                     "PATH=" QDEFLASH_DIR ":" + std::string(getenv("PATH")), QDE_DEMO_SCRIPT},
+                                    180s);
+  ASSERT_TRUE(demo.finished) << demo.out << demo.err;
+  EXPECT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+
+  // Both search phases: the two query devices (in their order of answering), then the SSDP one.
+  const auto rows = Lines(demo.out, "row: ");
+  ASSERT_EQ(rows.size(), 3u) << demo.out;
+  const std::vector<std::string> query{rows[0], rows[1]};
+  EXPECT_TRUE((query == std::vector<std::string>{"row: Boiler room | 10.77.0.11 | 02:00:00:77:00:11 | 100",
+                                                  "row: Telnet console | 10.77.0.12 | 02:00:00:77:00:12 | 110"}) ||
+              (query == std::vector<std::string>{"row: Telnet console | 10.77.0.12 | 02:00:00:77:00:12 | 110",
+                                                  "row: Boiler room | 10.77.0.11 | 02:00:00:77:00:11 | 100"}))
+      << demo.out;
+  EXPECT_EQ(rows[2], "row: QD-ETH | 10.77.0.13 | 02:00:00:77:00:13 | 1.2.1");
+  EXPECT_NE(demo.out.find("search: Search completed. Found 3 devices\n"), std::string::npos) << demo.out;
+
+  EXPECT_NE(demo.out.find("flash: Firmware upgraded successfully\n"), std::string::npos) << demo.out << demo.err;
+  EXPECT_NE(demo.out.find("gauge: 100\n"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("page: Image size: 65536 bytes\n"), std::string::npos) << demo.out;
+  EXPECT_TRUE(std::regex_search(demo.out, std::regex("page: CRC-32: 0x[0-9a-f]{8}\n"))) << demo.out;
+  EXPECT_NE(demo.out.find("received 65536 bytes of firmware"), std::string::npos) << demo.out;
+
+  // Torn down: no namespace of the demo's, none of its device processes.
+  const RunResult namespaces = run_to_end({"ip", "netns", "list"}, 10s);
+  EXPECT_EQ(namespaces.out.find(prefix), std::string::npos) << namespaces.out;
+  const auto started = Lines(demo.out, "demo: simulated devices running as processes ");
+  ASSERT_EQ(started.size(), 1u) << demo.out;
+  std::istringstream pids(started[0].substr(std::string("demo: simulated devices running as processes ").size()));
+  int pids_seen = 0;
+  for (pid_t pid; pids >> pid; ++pids_seen) EXPECT_NE(kill(pid, 0), 0) << "device process " << pid << " still runs";
+  EXPECT_EQ(pids_seen, 3);
+}
+
+}  // namespace
+}  // namespace qde::testing
