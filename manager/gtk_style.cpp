@@ -12,7 +12,10 @@ const char kCompactCss[] =
     "combobox button, combobox entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
     "notebook > header > tabs > tab { min-height: 0; padding: 2px 8px; }\n"
     "checkbutton { min-height: 0; padding: 0; }\n"
-    "checkbutton check { min-width: 12px; min-height: 12px; margin: 0 4px 0 0; }\n";
+    "checkbutton check { min-width: 12px; min-height: 12px; margin: 0 4px 0 0; }\n"
+    // The theme draws a progress bar as a thin line centred in its box; the
+    // layout's gauge is meant to fill its 24-px height.
+    "progressbar trough, progressbar progress { min-height: 20px; }\n";
 }  // namespace
 
 void ApplyCompactControlStyle()

@@ -61,8 +61,11 @@ const long QD_ETH_ManagerDialog::ID_TIMER2 = wxNewId();
 const long QD_ETH_ManagerDialog::ID_SOCKET = wxNewId();
 
 namespace {
-// The layout was drawn with text fields of the default size 100 x 21; GTK's
-// default entry is narrower and would cut off an IP address.
+// The layout was drawn for smaller metrics than GTK's. Two adjustments keep it
+// legible: text fields of the default size get the 100 x 21 they were drawn
+// with (GTK's default entry is narrower and cuts off an IP address), and the
+// labels "MAC:", "Port:" and "Protocol:" sit a few pixels further left so their
+// wider text ends before the field it names.
 const wxSize kDefaultEntrySize(100, 21);
 }  // namespace
 
@@ -125,7 +128,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
                                  _T("ID_STATICBOX3"));
     Button3 = new wxButton(Panel2, ID_BUTTON3, _("Firmware Update"), wxPoint(336, 19), wxSize(144, 28), 0,
                            wxDefaultValidator, _T("ID_BUTTON3"));
-    StaticText2 = new wxStaticText(Panel2, ID_STATICTEXT2, _("MAC:"), wxPoint(176, 27), wxDefaultSize, 0,
+    StaticText2 = new wxStaticText(Panel2, ID_STATICTEXT2, _("MAC:"), wxPoint(172, 27), wxDefaultSize, 0,
                                    _T("ID_STATICTEXT2"));
     StaticText3 = new wxStaticText(Panel2, ID_STATICTEXT3, _("IP:"), wxPoint(27, 27), wxSize(16, 13), 0,
                                    _T("ID_STATICTEXT3"));
@@ -153,7 +156,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
                                  _T("ID_STATICBOX1"));
     TextCtrl5 = new wxTextCtrl(Panel3, ID_TEXTCTRL5, _("192.168.0.53"), wxPoint(32, 17), kDefaultEntrySize, 0,
                                wxDefaultValidator, _T("ID_TEXTCTRL5"));
-    StaticText6 = new wxStaticText(Panel3, ID_STATICTEXT6, _("Port:"), wxPoint(140, 20), wxDefaultSize, 0,
+    StaticText6 = new wxStaticText(Panel3, ID_STATICTEXT6, _("Port:"), wxPoint(138, 20), wxDefaultSize, 0,
                                    _T("ID_STATICTEXT6"));
     TextCtrl6 = new wxTextCtrl(Panel3, ID_TEXTCTRL6, _("23"), wxPoint(170, 17), wxSize(48, 21), 0,
                                wxDefaultValidator, _T("ID_TEXTCTRL6"));
@@ -164,7 +167,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     ComboBox1->Append(_("QD-VMPC-NIV"));
     ComboBox1->Append(_("QD-VMPC-KSA"));
     ComboBox1->Append(_("QD-VMPC-KSA3"));
-    StaticText7 = new wxStaticText(Panel3, ID_STATICTEXT7, _("Protocol:"), wxPoint(230, 20), wxDefaultSize,
+    StaticText7 = new wxStaticText(Panel3, ID_STATICTEXT7, _("Protocol:"), wxPoint(221, 20), wxDefaultSize,
                                    0, _T("ID_STATICTEXT7"));
     TextCtrl7 = new wxTextCtrl(Panel3, ID_TEXTCTRL7, _("12 34 56 78 90"), wxPoint(8, 104), wxSize(512, 21),
                                0, wxDefaultValidator, _T("ID_TEXTCTRL7"));

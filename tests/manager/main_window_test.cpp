@@ -62,7 +62,8 @@ struct Control {
     bool enabled;
 };
 
-// The window as it opens, in creation order.
+// The window as it opens, in creation order. Three labels sit 2 to 9 px left
+// of their original places, to leave room for GTK's wider text.
 const std::vector<Control>& Inventory()
 {
     static const std::vector<Control> controls = {
@@ -77,7 +78,7 @@ const std::vector<Control>& Inventory()
          true},
         {"ID_STATICBOX3", D::ID_STATICBOX3, Kind::StaticBox, "ID_PANEL2", "", {0, 0}, {608, 160}, 0, true},
         {"ID_BUTTON3", D::ID_BUTTON3, Kind::Button, "ID_PANEL2", "Firmware Update", {336, 19}, {144, 28}, 0, true},
-        {"ID_STATICTEXT2", D::ID_STATICTEXT2, Kind::StaticText, "ID_PANEL2", "MAC:", {176, 27}, {-1, -1}, 0, true},
+        {"ID_STATICTEXT2", D::ID_STATICTEXT2, Kind::StaticText, "ID_PANEL2", "MAC:", {172, 27}, {-1, -1}, 0, true},
         {"ID_STATICTEXT3", D::ID_STATICTEXT3, Kind::StaticText, "ID_PANEL2", "IP:", {27, 27}, {16, 13}, 0, true},
         {"ID_TEXTCTRL2", D::ID_TEXTCTRL2, Kind::Text, "ID_PANEL2", "00:1a:2b:3c:4d:5e", {208, 24}, {120, 21},
          wxTE_RICH, true},
@@ -94,11 +95,11 @@ const std::vector<Control>& Inventory()
         {"ID_STATICBOX2", D::ID_STATICBOX2, Kind::StaticBox, "ID_PANEL3", "Transmit", {0, 80}, {608, 80}, 0, true},
         {"ID_STATICBOX1", D::ID_STATICBOX1, Kind::StaticBox, "ID_PANEL3", "", {0, 0}, {608, 80}, 0, true},
         {"ID_TEXTCTRL5", D::ID_TEXTCTRL5, Kind::Text, "ID_PANEL3", "192.168.0.53", {32, 17}, {-1, -1}, 0, true},
-        {"ID_STATICTEXT6", D::ID_STATICTEXT6, Kind::StaticText, "ID_PANEL3", "Port:", {140, 20}, {-1, -1}, 0, true},
+        {"ID_STATICTEXT6", D::ID_STATICTEXT6, Kind::StaticText, "ID_PANEL3", "Port:", {138, 20}, {-1, -1}, 0, true},
         {"ID_TEXTCTRL6", D::ID_TEXTCTRL6, Kind::Text, "ID_PANEL3", "23", {170, 17}, {48, 21}, 0, true},
         {"ID_COMBOBOX1", D::ID_COMBOBOX1, Kind::Combo, "ID_PANEL3", "Telnet", {280, 17}, {120, 21}, wxCB_READONLY,
          true},
-        {"ID_STATICTEXT7", D::ID_STATICTEXT7, Kind::StaticText, "ID_PANEL3", "Protocol:", {230, 20}, {-1, -1}, 0,
+        {"ID_STATICTEXT7", D::ID_STATICTEXT7, Kind::StaticText, "ID_PANEL3", "Protocol:", {221, 20}, {-1, -1}, 0,
          true},
         {"ID_TEXTCTRL7", D::ID_TEXTCTRL7, Kind::Text, "ID_PANEL3", "12 34 56 78 90", {8, 104}, {512, 21}, 0, true},
         {"ID_STATICTEXT5", D::ID_STATICTEXT5, Kind::StaticText, "ID_PANEL3", "IP:", {8, 20}, {-1, -1}, 0, true},
