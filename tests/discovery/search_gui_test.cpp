@@ -1,6 +1,10 @@
 // The Search button on the real main window, against simulated devices in
 // network namespaces: the test's GUI thread enters the host namespace, so the
 // search's sockets live there and nothing leaves on the machine's interfaces.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
@@ -177,10 +181,29 @@ TEST_F(SearchTest, ElevenDevicesGrowTheTableAndASecondSearchStartsFromEmptyCells
 
 TEST_F(SearchTest, LoopbackOnlyHostHasNoFreeSockets)
 {
+    // Multicast could leave through loopback here, and a listener waits for
+    // it: no SSDP request may be sent when the search cannot run.
+    ASSERT_TRUE(host->ip({"link", "set", "lo", "multicast", "on"}));
+    ASSERT_TRUE(host->ip({"route", "add", "239.0.0.0/8", "dev", "lo"}));
+    inHost = std::make_unique<EnterNetns>(host->name());
+    ASSERT_TRUE(inHost->ok());
+    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(1900);
+    ip_mreqn join{};
+    inet_pton(AF_INET, "239.255.255.250", &join.imr_multiaddr);
+    join.imr_ifindex = 1;  // lo
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(setsockopt(listener, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join), 0);
+
     Get<wxGrid>("ID_GRID1").SetCellValue(0, 1, "10.0.0.1");
     Search();
     EXPECT_EQ(LogText(), kStart + "\nNo free sockets\nSearch completed. Not found any devices");
     for (const Row& row : Rows()) EXPECT_EQ(row, Row(4, ""));
+    char buf[512];
+    EXPECT_LT(recv(listener, buf, sizeof buf, MSG_DONTWAIT), 0) << "an M-SEARCH was sent";
+    close(listener);
 }
 
 TEST_F(SearchTest, DevicesBehindEitherOfTwoInterfacesAreFound)
