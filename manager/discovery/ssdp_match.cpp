@@ -65,13 +65,16 @@ bool SsdpMatcher::Capture(int pattern, const char* text, size_t size, std::strin
 
 std::optional<DeviceRow> SsdpMatcher::Match(const char* data, size_t size) const {
   if (!ok_ || !IsValidUtf8(data, size)) return std::nullopt;
+  // REG_STARTEND bounds the match, but the sanitizers' regexec reads the
+  // subject up to a NUL, past the end of a datagram that fills the buffer.
+  const std::string text(data, size);
   Utf8Locale locale;
   DeviceRow row;
   std::string usn;
-  if (!Capture(kServer, data, size, &row.name)) return std::nullopt;
-  if (!Capture(kLocation, data, size, &row.ip)) return std::nullopt;
-  if (!Capture(kUsn, data, size, &usn) || usn.size() != kUsnSuffixLength) return std::nullopt;
-  if (!Capture(kVersion, data, size, &row.firmware)) return std::nullopt;
+  if (!Capture(kServer, text.c_str(), size, &row.name)) return std::nullopt;
+  if (!Capture(kLocation, text.c_str(), size, &row.ip)) return std::nullopt;
+  if (!Capture(kUsn, text.c_str(), size, &usn) || usn.size() != kUsnSuffixLength) return std::nullopt;
+  if (!Capture(kVersion, text.c_str(), size, &row.firmware)) return std::nullopt;
   if (LeadingVersionNumber(row.firmware) > kHighestSsdpVersion) return std::nullopt;
   for (size_t i = 0; i < usn.size(); i += 2) {
     if (i) row.mac += ':';

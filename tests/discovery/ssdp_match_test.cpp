@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "manager/discovery/ssdp_match.h"
 
@@ -108,6 +109,18 @@ TEST(SsdpMatch, MatchesAcrossTheWholeDatagram) {
   EXPECT_EQ(row->firmware, "1.5");
   EXPECT_EQ(row->ip, "1.2.3.4");
   EXPECT_EQ(row->mac, "00:11:22:33:44:55");
+}
+
+TEST(SsdpMatch, DatagramThatFillsTheWholeBuffer) {
+  // No NUL after the last byte: nothing past the datagram may be read (the
+  // sanitized build checks it).
+  SsdpMatcher matcher;
+  std::string text = Response().Text();
+  text.resize(kSsdpBufferSize, ' ');
+  const std::vector<char> buffer(text.begin(), text.end());
+  auto row = matcher.Match(buffer.data(), buffer.size());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->name, "QD-ETH");
 }
 
 TEST(SsdpMatch, TextThatIsNotUtf8MatchesNothing) {
