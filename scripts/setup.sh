@@ -11,6 +11,7 @@ packages=(
   iproute2 libcap2-bin time
   zlib1g-dev
   desktop-file-utils
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
