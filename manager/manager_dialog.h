@@ -189,6 +189,8 @@ private:
     QD_vmpc_prot vmpcKsaProtocol;
     QD_vmpc_ksa3_prot vmpcKsa3Protocol;
     c_QD_protocol* active_protocol = nullptr;
+    // Brings a long drain back after the event loop has had a turn.
+    wxTimer terminalDrainTimer;
     // Set while Connect waits for the connection, which runs the event loop:
     // a second Connect is refused then, and socket events are held back until
     // the result is logged.

@@ -29,9 +29,12 @@ constexpr wxSocketEventFlags kTerminalNotify =
 constexpr int kConnectSeconds = 10;
 constexpr wxUint32 kReadChunk = 1024;
 // A device that sends without pause would keep the drain loop reading for as
-// long as it sends; after this long the loop lets the window breathe and
-// goes on from the event queue.
-constexpr auto kDrainSlice = std::chrono::milliseconds(40);
+// long as it sends. After a slice of this long the loop stops and goes on
+// shortly after from a timer, so the window repaints and takes input in
+// between. (Queued calls would not do: the toolkit runs every queued call,
+// new ones included, before it returns to the window system.)
+constexpr auto kDrainSlice = std::chrono::milliseconds(30);
+constexpr int kDrainPauseMs = 3;
 // How long a Send waits for a device that does not take its data.
 constexpr auto kWriteLimit = std::chrono::seconds(10);
 
@@ -59,6 +62,8 @@ void QD_ETH_ManagerDialog::SocketDestroyer::operator()(wxSocketBase* s) const {
 void QD_ETH_ManagerDialog::CreateTerminal()
 {
     set_iv_clock(LocalMillis);
+    terminalDrainTimer.SetOwner(this, wxWindow::NewControlId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DrainTerminalInput(); }, terminalDrainTimer.GetId());
     socket.reset(new wxSocketClient(wxSOCKET_NONE));
     socket->SetEventHandler(*this, ID_SOCKET);
     socket->SetNotify(kTerminalNotify);
@@ -199,7 +204,7 @@ void QD_ETH_ManagerDialog::DrainTerminalInput()
         }
     }
     socket->SetNotify(kTerminalNotify);
-    if (more) CallAfter(&QD_ETH_ManagerDialog::DrainTerminalInput);
+    if (more) terminalDrainTimer.StartOnce(kDrainPauseMs);
 }
 
 bool QD_ETH_ManagerDialog::WriteTerminal(const ByteList& bytes)

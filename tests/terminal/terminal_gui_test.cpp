@@ -11,6 +11,7 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "gui_support/gui_harness.h"
@@ -234,6 +235,26 @@ TEST_F(TerminalPage, ReceivedBytesInEachFormat) {
     Click("ID_BUTTON8");
     Click("ID_BUTTON9");
   }
+}
+
+// More than the drain loop reads in one turn: everything arrives, in order,
+// whatever the chunks and turns.
+TEST_F(TerminalPage, AFloodIsShownWholeAndInOrder) {
+  constexpr int kBytes = 200000;
+  Device device({"--terminal-mode", "flood", "--terminal-flood", std::to_string(kBytes)});
+  SelectComboItem("ID_COMBOBOX2", kAscii);
+  ConnectOk(device, kRaw);
+  const size_t start = LogText().length();
+  ASSERT_TRUE(PumpUntil([&] { return LogText().length() >= start + kBytes; }, 20s))
+      << LogText().length() - start << " of " << kBytes;
+  const std::string shown = LogText().Mid(start).ToStdString();
+  std::string expected(kBytes, '\0');
+  for (int i = 0; i < kBytes; ++i)
+    expected[i] = "QD-ETH flood 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijkl\n"[i % 64];
+  ASSERT_EQ(shown.size(), expected.size());
+  EXPECT_TRUE(shown == expected) << "first difference at "
+                                 << std::mismatch(expected.begin(), expected.end(), shown.begin()).first -
+                                        expected.begin();
 }
 
 TEST_F(TerminalPage, TelnetNegotiationIsAnsweredAndNotShown) {
