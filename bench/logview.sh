@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Appends 1 MiB of terminal display text to the manager's log and prints how
+# long it takes, next to GTK's own multi-line text control for comparison.
+#   bench/logview.sh [BUILD_DIR]
+# Each run is a process of its own under its own Xvfb, so memory figures do
+# not mix. The text control gets at most 64 KiB: its appends slow down with
+# everything already shown, and a full MiB would take hours.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j2 --target logview_bench >/dev/null
+bench=$build/bench/logview/logview_bench
+
+run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" "$@"; }
+
+echo "# 1024-byte reads; 'every' repaints after each append, 'frame' at most every 16 ms"
+for kind in hex ascii ascii-lines; do
+  for mode in every frame; do
+    run log "$kind" 1024 "$mode"
+  done
+done
+for kind in hex ascii ascii-lines; do
+  run textctrl "$kind" 64 every
+done
