@@ -42,6 +42,8 @@ int CharClass(char32_t c) {
 
 }  // namespace
 
+wxIMPLEMENT_CLASS(LogControl, wxWindow);
+
 // --- Metrics ---------------------------------------------------------------
 
 void LogControl::Metrics::reset(const wxFont& font) {
@@ -87,8 +89,8 @@ LogControl::LogControl(wxWindow* parent, wxWindowID id, const wxString& value, c
                  const wxString& name)
     : drag_timer_(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  // The low 16 style bits belong to wxTextCtrl (wxTE_*); keep the window's own.
-  style &= ~0xFFFFL;
+  // wxTE_* bits (the low 16, which a plain window leaves unused) are kept, so
+  // the style reads as the text control's would.
   if (!(style & wxBORDER_MASK)) style |= wxBORDER_SIMPLE;  // the frame GTK draws for a plain window
   Create(parent, id, pos, size, style | wxVSCROLL | wxALWAYS_SHOW_SB, name);
   SetValidator(validator);

@@ -27,9 +27,8 @@ class wxMenu;
 class LogControl : public wxWindow {
  public:
   // Same arguments as wxTextCtrl's constructor, so the log is created the
-  // same way; wxTextCtrl's own style bits (wxTE_*) are accepted and ignored:
-  // the view is always multi-line, read-only and wrapping, with a vertical
-  // scroll bar.
+  // same way. Whatever the wxTE_* style bits say, the control is multi-line,
+  // read-only and wrapping, with a vertical scroll bar.
   LogControl(wxWindow* parent, wxWindowID id, const wxString& value = wxEmptyString,
           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
           long style = 0, const wxValidator& validator = wxDefaultValidator,
@@ -51,6 +50,7 @@ class LogControl : public wxWindow {
   long GetLastPosition() const { return static_cast<long>(text_.size()); }
   bool IsEmpty() const { return text_.size() == 0; }
   bool IsEditable() const { return false; }
+  bool IsMultiLine() const { return true; }
 
   void SetSelection(long from, long to);  // (-1, -1) selects everything
   void GetSelection(long* from, long* to) const;
@@ -139,4 +139,7 @@ class LogControl : public wxWindow {
   wxPoint drag_point_;
   wxTimer drag_timer_;
   int wheel_rotation_ = 0;
+
+  wxDECLARE_CLASS(LogControl);
+  wxDECLARE_NO_COPY_CLASS(LogControl);
 };

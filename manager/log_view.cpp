@@ -7,10 +7,11 @@
 #include <wx/textctrl.h>
 
 // The one place where the log control is made; the other areas only use
-// AppendText, SetDefaultStyle, Clear and GetValue on it.
+// AppendText, SetDefaultStyle, Clear and GetValue on it. It is a LogControl,
+// not GTK's text control, which slows down with every append to a long line.
 void QD_ETH_ManagerDialog::CreateLogView()
 {
-    TextCtrl1 = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxPoint(0, 352), wxSize(616, 152),
+    TextCtrl1 = new LogControl(this, ID_TEXTCTRL1, wxEmptyString, wxPoint(0, 352), wxSize(616, 152),
                                wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator,
                                _T("ID_TEXTCTRL1"));
     TextCtrl1->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,

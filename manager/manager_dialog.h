@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "log_control.h"
 #include "qd_protocol.h"
 #include "telnet_filter.h"
 
@@ -144,7 +145,7 @@ private:
     wxButton* Button4;
     wxStaticText* StaticText8;
     wxComboBox* ComboBox1;
-    wxTextCtrl* TextCtrl1;
+    LogControl* TextCtrl1;
     wxButton* Button8;
     wxStaticText* StaticText1;
     wxTextCtrl* TextCtrl5;

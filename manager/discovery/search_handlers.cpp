@@ -42,7 +42,7 @@ void DispatchPendingEvents()
 
 // The SSDP phase: one M-SEARCH, then every response until a 3 s wait brings
 // none. The toolkit's socket wait keeps the window's events flowing.
-void SearchSsdp(wxTextCtrl* log, wxGrid* grid, int& i)
+void SearchSsdp(LogControl* log, wxGrid* grid, int& i)
 {
     SsdpMatcher matcher;
 
@@ -79,7 +79,7 @@ void SearchSsdp(wxTextCtrl* log, wxGrid* grid, int& i)
 }
 
 // Both phases; returns the number of rows filled.
-int SearchDevices(wxTextCtrl* log, wxGrid* grid)
+int SearchDevices(LogControl* log, wxGrid* grid)
 {
     grid->ClearGrid();
     grid->ForceRefresh();

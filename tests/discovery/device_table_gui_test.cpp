@@ -136,7 +136,7 @@ TEST_F(DeviceTableTest, ConfigActsOnExactlyOneSelectedDevice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         grid.ClearSelection();
-        Get<wxTextCtrl>("ID_TEXTCTRL1").Clear();
+        Get<LogControl>("ID_TEXTCTRL1").Clear();
         modals.clear();
         urls.clear();
         c.select(grid);

@@ -98,7 +98,7 @@ protected:
         // Every search waits at least 1 s for the broadcast replies and 3 s for
         // SSDP, so the probe always fires inside it when the window keeps
         // handling events.
-        EXPECT_TRUE(ran || Get<wxTextCtrl>("ID_TEXTCTRL1").GetValue().Contains("No free sockets"))
+        EXPECT_TRUE(ran || Get<LogControl>("ID_TEXTCTRL1").GetValue().Contains("No free sockets"))
             << "no timer event reached the window during the search";
         EXPECT_TRUE(Get<wxButton>("ID_BUTTON1").IsEnabled());
     }
@@ -167,7 +167,7 @@ TEST_F(SearchTest, ElevenDevicesGrowTheTableAndASecondSearchStartsFromEmptyCells
     // Only one device is left; what the first search wrote is gone as soon
     // as the second one starts.
     devices.resize(1);
-    Get<wxTextCtrl>("ID_TEXTCTRL1").Clear();
+    Get<LogControl>("ID_TEXTCTRL1").Clear();
     std::vector<Row> during;
     Search([&] { during = Rows(); });
     ASSERT_EQ(during.size(), 12u);

@@ -293,13 +293,13 @@ std::vector<LogMessage> TakeLogMessages()
 
 wxString LogText(wxWindow* top)
 {
-    return Get<wxTextCtrl>(top, "ID_TEXTCTRL1").GetValue();
+    return Get<LogControl>(top, "ID_TEXTCTRL1").GetValue();
 }
 
 wxColour LogColourAt(wxWindow* top, long pos)
 {
     wxTextAttr attr;
-    if (!Get<wxTextCtrl>(top, "ID_TEXTCTRL1").GetStyle(pos, attr))
+    if (!Get<LogControl>(top, "ID_TEXTCTRL1").GetStyle(pos, attr))
         throw std::runtime_error("the log reports no style at " + std::to_string(pos));
     return attr.GetTextColour();
 }

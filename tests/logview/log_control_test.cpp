@@ -4,7 +4,6 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
@@ -13,19 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "gui_support/gui_harness.h"
 #include "log_control.h"
 #include "support/require.h"
 
 namespace {
 
-void Pump() {
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  for (int round = 0; round < 100; ++round) {
-    while (loop->Pending()) loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    if (!loop->Pending() && !wxTheApp->HasPendingEvents()) break;
-  }
-}
+using qde::gui::Pump;
 
 wxString ClipboardText() {
   wxString text;

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Appends 1 MiB of terminal display text to the manager's log and prints how
 # long it takes, next to GTK's own multi-line text control for comparison.
-#   bench/logview.sh [BUILD_DIR]
+#   bench/logview/append.sh [build dir, default build-bench]
 # Each run is a process of its own under its own Xvfb, so memory figures do
 # not mix. The text control gets at most 64 KiB: its appends slow down with
 # everything already shown, and a full MiB would take hours.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j2 --target logview_bench >/dev/null
-bench=$build/bench/logview/logview_bench
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build-bench}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target bench_logview >/dev/null
+bench=$build/bench/logview/bench_logview
 
 run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" "$@"; }
 

@@ -1,6 +1,6 @@
 // Appends terminal-like text to the log and reports how long it takes.
 //
-//   logview_bench CONTROL KIND KIB MODE
+//   bench_logview CONTROL KIND KIB MODE
 //     CONTROL  log (the manager's log control) or textctrl (GTK's wxTextCtrl)
 //     KIND     hex (each byte shown as "41 "), ascii (no line ends),
 //              ascii-lines (a line end every 16 bytes)
