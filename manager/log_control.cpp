@@ -150,6 +150,13 @@ void LogControl::AppendText(const wxString& text) {
   if (end_in_view) top_ = LastTop();
   UpdateScrollbar();
   if (end_in_view || first_changed_row < top_ + VisibleRows()) Refresh();
+  SendTextEvent();
+}
+
+void LogControl::SendTextEvent() {
+  wxCommandEvent event(wxEVT_TEXT, GetId());
+  event.SetEventObject(this);
+  ProcessWindowEvent(event);
 }
 
 int LogControl::StyleFor(const wxTextAttr& attr) {
@@ -183,6 +190,7 @@ void LogControl::Clear() {
   top_ = anchor_ = caret_ = 0;
   UpdateScrollbar();
   Refresh();
+  SendTextEvent();
 }
 
 wxString LogControl::GetValue() const {

@@ -35,14 +35,15 @@ class LogControl : public wxWindow {
           const wxString& name = wxS("LogControl"));
 
   // Appends at the end in the default style. When the end was in view it
-  // stays in view; the selection is kept.
+  // stays in view; the selection is kept. Like the text control, it sends
+  // wxEVT_TEXT (here without the whole text in the event: GetValue has it).
   void AppendText(const wxString& text);
   // As wxTextCtrl: merges into the default style; an empty attribute resets it.
   bool SetDefaultStyle(const wxTextAttr& style);
   const wxTextAttr& GetDefaultStyle() const { return default_style_; }
   // Colours at a position (the window's own where none was set).
   bool GetStyle(long position, wxTextAttr& style) const;
-  // Empties the log; the default style is kept.
+  // Empties the log (and sends wxEVT_TEXT); the default style is kept.
   void Clear();
 
   wxString GetValue() const;
@@ -124,6 +125,7 @@ class LogControl : public wxWindow {
   bool MoveCaret(int key, bool ctrl, std::size_t* to) const;
   void DragTo(const wxPoint& pt);
   void SetPrimarySelection();
+  void SendTextEvent();
 
   qde::log::LogText text_;
   qde::log::StyleRuns runs_;

@@ -87,7 +87,7 @@ TEST_F(FirmwareUpdate, LinesLeftInThePipesAreHandledBeforeTheOutcome)
               "echo 'last words' >&2\n"
               "exit 0");
     int gaugeAtOutcome = -1;
-    Get<wxTextCtrl>("ID_TEXTCTRL1").Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+    Get<LogControl>("ID_TEXTCTRL1").Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
         if (gaugeAtOutcome < 0 && LogHas("Firmware upgraded successfully")) gaugeAtOutcome = Gauge();
         event.Skip();
     });
@@ -113,7 +113,7 @@ TEST_F(FirmwareUpdate, AMissingQdeflashIsReportedAndNothingRuns)
          }},
     };
     for (const Case& c : cases) {
-        Get<wxTextCtrl>("ID_TEXTCTRL1").Clear();
+        Get<LogControl>("ID_TEXTCTRL1").Clear();
         dialog->SetProgress(37);
         c.prepare();
         StartUpdate();

@@ -197,6 +197,8 @@ TEST_F(LogControlTest, ColouredMessagesKeepTheirColourToThemselves) {
 }
 
 TEST_F(LogControlTest, ClearEmptiesTheLogAndKeepsTheDefaultStyle) {
+  int text_events = 0;  // as the text control, every change is announced
+  log->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++text_events; });
   log->Clear();  // on an empty log: nothing happens
   EXPECT_TRUE(log->IsEmpty());
 
@@ -210,6 +212,8 @@ TEST_F(LogControlTest, ClearEmptiesTheLogAndKeepsTheDefaultStyle) {
 
   log->AppendText("\nred again");
   EXPECT_EQ(TextColourAt(1), *wxRED);
+  log->AppendText("");
+  EXPECT_EQ(text_events, 5);  // 2 Clear, 2 appends of AppendLog, 1 append; none for ""
   log->SetDefaultStyle(wxTextAttr());
   AppendLog("two");
   EXPECT_EQ(log->GetValue(), "\nred again\ntwo");  // the next message starts a new line

@@ -9,7 +9,7 @@ using qde::gui::ManagerDialogTest;
 namespace {
 void Plain(QD_ETH_ManagerDialog* dialog, const wxString& text)
 {
-    qde::gui::Get<wxTextCtrl>(dialog, "ID_TEXTCTRL1").AppendText(text);
+    qde::gui::Get<LogControl>(dialog, "ID_TEXTCTRL1").AppendText(text);
 }
 }  // namespace
 
@@ -67,7 +67,7 @@ TEST_F(ManagerDialogTest, ClearLogEmptiesTheLogAndTheNextMessageStartsAfresh)
 
 TEST_F(ManagerDialogTest, LogCannotBeTypedInto)
 {
-    auto& log = Get<wxTextCtrl>("ID_TEXTCTRL1");
+    auto& log = Get<LogControl>("ID_TEXTCTRL1");
     EXPECT_FALSE(log.IsEditable());
     EXPECT_TRUE(log.IsMultiLine());
 }

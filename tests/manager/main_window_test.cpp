@@ -21,7 +21,7 @@ using D = QD_ETH_ManagerDialog;
 
 namespace {
 
-enum class Kind { Panel, Button, Grid, Notebook, StaticBox, StaticText, Text, Combo, Gauge, CheckBox };
+enum class Kind { Panel, Button, Grid, Notebook, StaticBox, StaticText, Text, Log, Combo, Gauge, CheckBox };
 
 bool IsKind(wxWindow& w, Kind kind)
 {
@@ -33,6 +33,7 @@ bool IsKind(wxWindow& w, Kind kind)
     case Kind::StaticBox: return w.IsKindOf(wxCLASSINFO(wxStaticBox));
     case Kind::StaticText: return w.IsKindOf(wxCLASSINFO(wxStaticText));
     case Kind::Text: return w.IsKindOf(wxCLASSINFO(wxTextCtrl));
+    case Kind::Log: return w.IsKindOf(wxCLASSINFO(LogControl));
     case Kind::Combo: return w.IsKindOf(wxCLASSINFO(wxComboBox));
     case Kind::Gauge: return w.IsKindOf(wxCLASSINFO(wxGauge));
     case Kind::CheckBox: return w.IsKindOf(wxCLASSINFO(wxCheckBox));
@@ -44,6 +45,7 @@ bool IsKind(wxWindow& w, Kind kind)
 wxString Shown(wxWindow& w)
 {
     if (auto* t = dynamic_cast<wxTextCtrl*>(&w)) return t->GetValue();
+    if (auto* l = dynamic_cast<LogControl*>(&w)) return l->GetValue();
     if (auto* c = dynamic_cast<wxComboBox*>(&w)) return c->GetValue();
     if (auto* g = dynamic_cast<wxGauge*>(&w)) return wxString::Format("%d/%d", g->GetValue(), g->GetRange());
     if (dynamic_cast<wxGrid*>(&w) || dynamic_cast<wxPanel*>(&w) || dynamic_cast<wxNotebook*>(&w)) return "";
@@ -115,7 +117,7 @@ const std::vector<Control>& Inventory()
          wxTE_PASSWORD, false},
         {"ID_CHECKBOX1", D::ID_CHECKBOX1, Kind::CheckBox, "ID_PANEL3", "Clear the log before send", {120, 135},
          {-1, -1}, 0, true},
-        {"ID_TEXTCTRL1", D::ID_TEXTCTRL1, Kind::Text, "wxID_ANY", "", {0, 352}, {616, 152},
+        {"ID_TEXTCTRL1", D::ID_TEXTCTRL1, Kind::Log, "wxID_ANY", "", {0, 352}, {616, 152},
          wxTE_MULTILINE | wxTE_READONLY, true},
     };
     return controls;
@@ -207,7 +209,7 @@ TEST_F(ManagerDialogTest, NotebookOpensOnFirmwareUpdateAndLendsItsFontToThePages
         SCOPED_TRACE(inherits);
         EXPECT_EQ(qde::gui::FindByName(dialog, inherits)->GetFont().GetPointSize(), 9);
     }
-    const wxFont log = Get<wxTextCtrl>("ID_TEXTCTRL1").GetFont();
+    const wxFont log = Get<LogControl>("ID_TEXTCTRL1").GetFont();
     EXPECT_EQ(log.GetPointSize(), 10);
     EXPECT_EQ(log.GetFaceName(), "Arial");
 }
