@@ -153,7 +153,8 @@ EOF
 fi
 echo "Close the manager's window to end the demo."
 
-export QDE_DEMO_FIRMWARE=$work/demo-firmware.qdf   # for a QDE_DEMO_MANAGER command
+# For a QDE_DEMO_MANAGER command: the sample image and the KSA device's key.
+export QDE_DEMO_FIRMWARE=$work/demo-firmware.qdf QDE_DEMO_KEY=$key
 # shellcheck disable=SC2206  # QDE_DEMO_MANAGER is a command line: split it into words
 manager=(${QDE_DEMO_MANAGER:-$build/manager/qdemanager})
 as_user=()

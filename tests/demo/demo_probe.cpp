@@ -1,14 +1,17 @@
 // Stands in for the device manager in the demo's test: the real main window,
 // driven like a user would drive it. It presses Search and prints the device
-// table, then (with --flash FILE) updates "Boiler room" with FILE and prints
-// the outcome and what the device's page says about the image it received.
+// table; with --flash it updates "Boiler room" with the demo's image and
+// prints the outcome and what the device's page says about the image it
+// received; with --terminal it sends bytes to the Telnet and the QD-VMPC-KSA
+// device and prints whether they came back.
 //
-//   demo_probe [--flash]      (inside the demo's manager namespace; the image
-//                              is the demo's, named by QDE_DEMO_FIRMWARE)
+//   demo_probe [--flash] [--terminal]   (inside the demo's manager namespace;
+//        the demo names its image and key in QDE_DEMO_FIRMWARE and QDE_DEMO_KEY)
 //
 // Output lines: "row: NAME | IP | MAC | FIRMWARE", "search: <outcome>",
-// "flash: <outcome>", "gauge: N", "page: <label>: <value>"; status 0 when
-// every step it was asked for could be driven, 1 otherwise.
+// "flash: <outcome>", "gauge: N", "page: <label>: <value>",
+// "terminal: ADDRESS PROTOCOL: <outcome>"; status 0 when every step it was
+// asked for could be driven, 1 otherwise.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +20,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
 #include <wx/image.h>
@@ -88,7 +92,30 @@ std::string FetchPage(const char* ip)
     return response;
 }
 
-int Probe(QD_ETH_ManagerDialog* dialog, const std::string& image)
+// Connects to address:23 with the protocol (index in the Protocol combo),
+// sends six bytes in HEX and waits for the device to echo them.
+std::string TalkTo(QD_ETH_ManagerDialog* dialog, const char* address, int protocol, const std::string& key)
+{
+    const wxString sent = "51 44 2D 45 54 48 ";  // "QD-ETH"
+    Get<wxTextCtrl>(dialog, "ID_TEXTCTRL5").SetValue(address);
+    Get<wxTextCtrl>(dialog, "ID_TEXTCTRL6").SetValue("23");
+    SelectComboItem(dialog, "ID_COMBOBOX1", protocol);
+    Get<wxTextCtrl>(dialog, "ID_TEXTCTRL8").SetValue(wxString::FromUTF8(key));
+    Press(dialog, "ID_BUTTON7", 10s);
+    if (!PumpUntil([&] { return Get<wxButton>(dialog, "ID_BUTTON6").IsEnabled(); }, 5s))
+        return "not connected: " + LastLogLine(dialog);
+    SelectComboItem(dialog, "ID_COMBOBOX2", 1);  // HEX
+    Get<wxTextCtrl>(dialog, "ID_TEXTCTRL7").SetValue(sent);
+    const size_t before = LogText(dialog).length();
+    Press(dialog, "ID_BUTTON6", 5s);
+    // The Telnet device also echoes what the manager answered to its Are-You-There.
+    const bool echoed = PumpUntil([&] { return LogText(dialog).Mid(before).Contains(sent); }, 5s);
+    const std::string outcome = echoed ? "echoed" : "no echo: " + LastLogLine(dialog);
+    Press(dialog, "ID_BUTTON8", 5s);
+    return outcome;
+}
+
+int Probe(QD_ETH_ManagerDialog* dialog, const std::string& image, bool terminal)
 {
     if (!Press(dialog, "ID_BUTTON1", 60s)) {
         std::printf("search: did not end\n");
@@ -103,6 +130,13 @@ int Probe(QD_ETH_ManagerDialog* dialog, const std::string& image)
                     Utf8(grid.GetCellValue(r, 1)).c_str(), Utf8(grid.GetCellValue(r, 2)).c_str(),
                     Utf8(grid.GetCellValue(r, 3)).c_str());
         if (grid.GetCellValue(r, 0) == "Boiler room") boiler = r;
+    }
+    if (terminal) {
+        const char* key = std::getenv("QDE_DEMO_KEY");
+        std::printf("terminal: 10.77.0.12 Telnet: %s\n", TalkTo(dialog, "10.77.0.12", 0, "").c_str());
+        std::printf("terminal: 10.77.0.13 QD-VMPC-KSA: %s\n",
+                    TalkTo(dialog, "10.77.0.13", 3, key ? key : "").c_str());
+        std::fflush(stdout);
     }
     if (image.empty()) return 0;
     if (boiler < 0) {
@@ -135,11 +169,17 @@ int Probe(QD_ETH_ManagerDialog* dialog, const std::string& image)
 int main(int argc, char** argv)
 {
     std::string image;
-    if (argc == 2 && std::string(argv[1]) == "--flash" && std::getenv("QDE_DEMO_FIRMWARE")) {
-        image = std::getenv("QDE_DEMO_FIRMWARE");
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: QDE_DEMO_FIRMWARE=FILE demo_probe [--flash]\n");
-        return 2;
+    bool terminal = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--flash" && std::getenv("QDE_DEMO_FIRMWARE")) {
+            image = std::getenv("QDE_DEMO_FIRMWARE");
+        } else if (arg == "--terminal") {
+            terminal = true;
+        } else {
+            std::fprintf(stderr, "usage: QDE_DEMO_FIRMWARE=FILE QDE_DEMO_KEY=KEY demo_probe [--flash] [--terminal]\n");
+            return 2;
+        }
     }
     wxApp::SetInstance(new ProbeApp);
     int wx_argc = 1;
@@ -155,7 +195,7 @@ int main(int argc, char** argv)
         dialog->Show();
         Pump();
         try {
-            status = Probe(dialog, image);
+            status = Probe(dialog, image, terminal);
         } catch (const std::exception& e) {
             std::printf("probe: %s\n", e.what());
         }

@@ -1,6 +1,7 @@
 // scripts/demo.sh run as a user would run it, with a probe in the manager's
-// place that presses Search, reads the device table and flashes the boot
-// loader device: the demo works, and leaves no namespace or process behind.
+// place that presses Search, reads the device table, talks to both terminal
+// devices and flashes the boot loader device: the demo works, and leaves no
+// namespace or process behind.
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,12 +29,12 @@ std::vector<std::string> Lines(const std::string& text, const std::string& start
   return lines;
 }
 
-TEST(Demo, SearchFindsTheDevicesFlashWorksAndNothingIsLeftBehind) {
+TEST(Demo, EveryFeatureWorksAndNothingIsLeftBehind) {
   QDE_REQUIRE_NETNS();
   QDE_REQUIRE_DISPLAY();
   const std::string prefix = "qdedemoT" + std::to_string(getpid());
   const RunResult demo = run_to_end({"env", "QDE_BUILD_DIR=" QDE_BUILD_DIR, "QDE_DEMO_PREFIX=" + prefix,
-                                     "QDE_DEMO_MANAGER=" DEMO_PROBE_PATH " --flash",
+                                     "QDE_DEMO_MANAGER=" DEMO_PROBE_PATH " --flash --terminal",
                                      "PATH=" QDEFLASH_DIR ":" + std::string(getenv("PATH")), QDE_DEMO_SCRIPT},
                                     180s);
   ASSERT_TRUE(demo.finished) << demo.out << demo.err;
@@ -50,6 +51,9 @@ TEST(Demo, SearchFindsTheDevicesFlashWorksAndNothingIsLeftBehind) {
       << demo.out;
   EXPECT_EQ(rows[2], "row: QD-ETH | 10.77.0.13 | 02:00:00:77:00:13 | 1.2.1");
   EXPECT_NE(demo.out.find("search: Search completed. Found 3 devices\n"), std::string::npos) << demo.out;
+
+  EXPECT_NE(demo.out.find("terminal: 10.77.0.12 Telnet: echoed\n"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("terminal: 10.77.0.13 QD-VMPC-KSA: echoed\n"), std::string::npos) << demo.out;
 
   EXPECT_NE(demo.out.find("flash: Firmware upgraded successfully\n"), std::string::npos) << demo.out << demo.err;
   EXPECT_NE(demo.out.find("gauge: 100\n"), std::string::npos) << demo.out;
