@@ -88,9 +88,11 @@ void QD_ETH_ManagerDialog::OnConnectClick(wxCommandEvent&)
     }
 
     wxIPV4address address;
-    // An unresolvable name leaves the address empty, which would connect to
-    // this machine: treat it as a failed connection instead.
-    const bool resolved = address.Hostname(TextCtrl5->GetValue());
+    // An empty or unresolvable name leaves the address at 0.0.0.0, which
+    // would connect to this machine: such an attempt fails instead. (The
+    // toolkit would also log a warning of its own for an empty name.)
+    const wxString host = TextCtrl5->GetValue();
+    const bool resolved = !host.empty() && address.Hostname(host);
     address.Service(port_from_text(TextCtrl6->GetValue().ToStdWstring()));
 
     if (is_vmpc_protocol(protocol)) {

@@ -207,6 +207,20 @@ TEST_F(TerminalPage, RefusedConnectionFailsOnTheSameLine) {
   }
 }
 
+// An empty IP field must not reach this machine through the unset address
+// 0.0.0.0, even though a device listens on the port.
+TEST_F(TerminalPage, EmptyAddressFailsInsteadOfConnectingToThisMachine) {
+  Device device({"--terminal-mode", "echo"});
+  qde::gui::TakeLogMessages();
+  Get<wxTextCtrl>("ID_TEXTCTRL5").SetValue("");
+  Get<wxTextCtrl>("ID_TEXTCTRL6").SetValue(device.port());
+  Click("ID_BUTTON7");
+  EXPECT_TRUE(LogText().EndsWith(kTrying + " failed")) << LogText();
+  EXPECT_EQ(Messages(), std::vector<wxString>{"Can't connect to the specified host"});
+  EXPECT_TRUE(qde::gui::TakeLogMessages().empty());
+  ExpectButtons(true, false, false, "after the failure");
+}
+
 TEST_F(TerminalPage, DeviceClosingTheConnectionIsOneDisconnectAndConnectWorksAgain) {
   Device device({"--terminal-mode", "echo", "--terminal-close-after", "1"});
   ConnectOk(device, kRaw);
