@@ -9,7 +9,7 @@
 function(qde_install_program target)
   cmake_parse_arguments(P "BIND_CAPABILITY" "" "" ${ARGN})
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(NOT P_BIND_CAPABILITY)
+  if(NOT P_BIND_CAPABILITY OR WIN32)  # Windows has no privileged ports
     return()
   endif()
   install(CODE "

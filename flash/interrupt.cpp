@@ -1,13 +1,15 @@
 #include "flash/interrupt.h"
 
-#include <unistd.h>
+#include <cstddef>
+
+#include "platform/console_interrupt.h"
 
 namespace qde::flash {
 
 volatile std::sig_atomic_t stop_requested = 0;
 volatile std::sig_atomic_t interrupted = 0;
 
-// Only write(2) and flag stores: nothing here may take a lock or allocate.
+// Only a raw write and flag stores: nothing here may take a lock or allocate.
 void on_interrupt(int signal_number) {
   char line[64] = "Abort Received ";
   std::size_t n = sizeof "Abort Received " - 1;
@@ -20,19 +22,11 @@ void on_interrupt(int signal_number) {
   } while (value != 0 && d < sizeof digits);
   while (d > 0) line[n++] = digits[--d];
   for (const char* tail = "... cleaning up\n"; *tail; ++tail) line[n++] = *tail;
-  ssize_t ignored = write(STDOUT_FILENO, line, n);
-  (void)ignored;
+  platform::write_stdout_raw(line, n);
   stop_requested = 1;
   interrupted = 1;
 }
 
-void install_interrupt_handler() {
-  // No SA_RESTART: the engine's wait returns at once and the loop sees the flag.
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-}
+void install_interrupt_handler() { platform::install_console_interrupt(on_interrupt); }
 
 }  // namespace qde::flash

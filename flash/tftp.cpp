@@ -73,11 +73,10 @@ std::array<std::uint8_t, 4> build_ack(std::uint16_t block) {
 }
 
 std::vector<std::uint8_t> build_error(std::uint16_t code, const std::string& message) {
-  std::vector<std::uint8_t> packet(4);
+  std::vector<std::uint8_t> packet(4 + message.size() + 1, 0);
   write16(packet.data(), kError);
   write16(packet.data() + 2, code);
-  packet.insert(packet.end(), message.begin(), message.end());
-  packet.push_back(0);
+  std::copy(message.begin(), message.end(), packet.begin() + 4);
   return packet;
 }
 

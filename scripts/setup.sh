@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-liberation
   iproute2 libcap2-bin time
   zlib1g-dev
+  g++-mingw-w64-x86-64 wine64
   desktop-file-utils
   clang-14 libclang-rt-14-dev
 )

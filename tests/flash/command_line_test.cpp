@@ -1,85 +1,20 @@
-// qdeflash's command line against the real program: arguments in, standard
-// output, standard error and exit status out. Every case here ends before
-// any socket is opened.
+// qdeflash's command line against the real program.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
+#include "command_line_cases.h"
 #include "support/child.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBanner =
-    "QD-ETH Flash Utility (Version: 100)\n"
-    "\n"
-    "Copyright (c) the QD-ETH toolkit developers. All rights reserved.\n"
-    "\n";
-
-const std::string kUsage =
-    "usage: qdeflash [options] file\n"
-    "\n"
-    "Example: qdeflash -i 192.168.0.133 -m 11.22.33.44.55.66 file\n"
-    "\n"
-    "Required options:\n"
-    "  -i addr, --ip=addr     IP address of remote device to program,\n"
-    "                         in dotted-decimal notation\n"
-    "                         (e.g. 192.168.0.133)\n"
-    "  -m addr, --mac=addr    MAC address of remote device to program,\n"
-    "                         specified as a series of hexadecimal numbers\n"
-    "                         delimited with '-', ':', or '.'.\n"
-    "                         (e.g. 11.22.33.44.55.66)\n"
-    "  file                   firmware file to be downloaded to the remote device.\n"
-    "                         (e.g. firmware.qdf)\n"
-    "\n"
-    "Miscellaneous:\n"
-    "      --version          display program version information, then exit\n"
-    "      --help             display this help text, then exit\n"
-    "\n"
-    "Support Information:\n"
-    "Report any bugs to <qdeth-support@example.org>\n"
-    "\n";
-
-struct Case {
-  const char* what;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;  // exact, unless err_contains
-  int status;       // as the program returns it; the process shows its low 8 bits
-  bool err_contains = false;
-};
-
 TEST(CommandLine, Table) {
-  const Case cases[] = {
-      {"no arguments", {}, kBanner + kUsage, "", 0},
-      {"--version", {"--version"}, kBanner, "", 0},
-      {"--help", {"--help"}, kUsage, "", 0},
-      {"--help first wins", {"--help", "--version", "-i", "x"}, kUsage, "", 0},
-      {"abbreviated --vers", {"--vers"}, kBanner, "", 0},
-      {"short IP", {"-i", "192.168.0", "-m", "11:22:33:44:55:66", "f"}, kUsage, "Error Processing IP 3\n", -302},
-      {"--ip= with a bad field", {"--ip=10.x.1.1", "f"}, kUsage, "Error Processing IP 1\n", -302},
-      {"bad MAC field", {"-i", "1.2.3.4", "-m", "11:22:zz:44:55:66", "f"}, kUsage, "Error Processing MAC 2\n", -289},
-      {"five MAC fields", {"--mac", "1-2-3-4-5", "f"}, kUsage, "Error Processing MAC 5\n", -289},
-      {"zero MAC", {"-i", "1.2.3.4", "-m", "00-00-00-00-00-00", "f"}, kUsage, "No MAC Address Specified\n", -347},
-      {"no MAC", {"-i", "1.2.3.4", "f"}, kUsage, "No MAC Address Specified\n", -347},
-      {"zero IP", {"-i", "0.0.0.0", "-m", "1:2:3:4:5:6", "f"}, kUsage, "No IP Address Specified\n", -357},
-      {"no IP", {"-m", "1:2:3:4:5:6", "f"}, kUsage, "No IP Address Specified\n", -357},
-      {"file before the MAC test", {"-i", "1.2.3.4", "-m", "0:0:0:0:0:0"}, kUsage, "No File Name Specified\n", -325},
-      {"two operands", {"a", "-i", "1.2.3.4", "b", "-m", "1:2:3:4:5:6"}, kUsage,
-       "Too Many Command Line Options\n", -331},
-      {"unknown long option", {"--bogus", "f"}, kBanner + kUsage, "unrecognized option '--bogus'", -312, true},
-      {"unknown short option", {"-x", "f"}, kBanner + kUsage, "invalid option -- 'x'", -312, true},
-      {"missing argument", {"f", "-i"}, kBanner + kUsage, "option requires an argument -- 'i'", -312, true},
-      {"IP error before a later bad option", {"-i", "1", "--bogus"}, kUsage, "Error Processing IP 1\n", -302},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : qde::testing::command_line_cases()) {
     std::vector<std::string> argv{QDEFLASH_PATH};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto r = qde::testing::run_to_end(argv, 10s);
     ASSERT_TRUE(r.finished) << c.what;
-    EXPECT_EQ(r.exit_code, c.status & 0xFF) << c.what;
+    EXPECT_EQ(r.exit_code, c.status & 0xFF) << c.what;  // the process shows the low 8 bits
     EXPECT_EQ(r.out, c.out) << c.what;
     if (c.err_contains) {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;

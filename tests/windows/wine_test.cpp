@@ -1,0 +1,171 @@
+// qdeflash.exe, built from the same sources with mingw-w64, under Wine: the
+// command-line table with Windows' own exit statuses, and one flash of
+// qdesim across a veth pair between two network namespaces.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../flash/command_line_cases.h"
+#include "support/child.h"
+#include "support/netns.h"
+#include "support/require.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qde::testing::Child;
+using qde::testing::NetNs;
+
+const std::string kWine = QDE_WINE;
+const std::string kWineServer = kWine.empty() ? "" : kWine.substr(0, kWine.rfind('/') + 1) + "wineserver64";
+const std::string kExe = QDEFLASH_EXE;
+const std::string kExitStatus = QDE_EXIT_STATUS_EXE;
+
+std::string missing_wine() {
+  if (kWine.empty() || !std::filesystem::exists(kWine) || !std::filesystem::exists(kWineServer))
+    return "needs wine64 (scripts/setup.sh installs it)";
+  if (!std::filesystem::exists(kExe) || !std::filesystem::exists(kExitStatus))
+    return "needs the mingw-w64 build of qdeflash.exe (g++-mingw-w64-x86-64)";
+  return {};
+}
+
+// The Windows name of a file: Wine maps the Linux root to drive Z:.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Under Wine, sockets belong to the wine server process, not to the program
+// that opens them: so the server runs in a network namespace of this suite's
+// own, and every Windows program here runs there too. Nothing can reach the
+// machine's real interfaces.
+class Wine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEPREFIX", QDE_WINEPREFIX, 1);
+    unsetenv("DISPLAY");  // nothing here needs a window
+    if (!missing_wine().empty() || !qde::testing::missing_netns_capability().empty()) return;
+    host_ = new NetNs("wh");
+    // A server left over for this prefix would serve us from its namespace.
+    qde::testing::run_command({kWineServer, "--kill"});
+    server_ = new Child({kWineServer, "--foreground", "--persistent"}, host_->name());
+    std::this_thread::sleep_for(300ms);
+    if (!server_in_host_namespace()) {
+      server_error_ = "the wine server did not start in the test's namespace (is another one running?)";
+      return;
+    }
+    // Wine's first program starts its service processes, which live on and
+    // keep the standard handles they were given: start them here with
+    // /dev/null for those, not with a test's pipes (whose end would never
+    // come). A fresh prefix takes Wine tens of seconds to make.
+    const bool fresh = !std::filesystem::exists(std::string(QDE_WINEPREFIX) + "/system.reg");
+    Child warm_up({"sh", "-c", "exec \"$0\" $1 >/dev/null 2>&1 </dev/null", kWine,
+                   fresh ? "wineboot --init" : "cmd /c exit"},
+                  host_->name());
+    warm_up.wait(300s);
+  }
+  static void TearDownTestSuite() {
+    if (server_) {
+      qde::testing::run_command({kWineServer, "--kill"});
+      server_->wait(10s);
+      delete server_;  // kills it if it is still there
+      server_ = nullptr;
+    }
+    delete host_;
+    host_ = nullptr;
+  }
+  static bool server_in_host_namespace() {
+    struct stat server_ns {}, host_ns {};
+    const std::string proc = "/proc/" + std::to_string(server_->pid()) + "/ns/net";
+    return server_->started() && !server_->wait(0ms) && stat(proc.c_str(), &server_ns) == 0 &&
+           stat(("/var/run/netns/" + host_->name()).c_str(), &host_ns) == 0 && server_ns.st_ino == host_ns.st_ino &&
+           server_ns.st_dev == host_ns.st_dev;
+  }
+  void SetUp() override {
+    QDE_REQUIRE_(missing_wine());
+    QDE_REQUIRE_NETNS();
+    ASSERT_TRUE(server_error_.empty()) << server_error_;
+    ASSERT_TRUE(server_ && server_in_host_namespace());
+  }
+
+  // Runs a Windows program under Wine in the suite's namespace.
+  static qde::testing::RunResult wine(std::vector<std::string> args, std::chrono::milliseconds timeout) {
+    args.insert(args.begin(), kWine);
+    return qde::testing::run_to_end(args, timeout, host_->name());
+  }
+
+  static NetNs* host_;
+  static Child* server_;
+  static std::string server_error_;
+};
+NetNs* Wine::host_ = nullptr;
+Child* Wine::server_ = nullptr;
+std::string Wine::server_error_;
+
+TEST_F(Wine, CommandLineTable) {
+  for (const auto& c : qde::testing::command_line_cases()) {
+    std::vector<std::string> argv{kExitStatus, windows_path(kExe)};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = wine(argv, 60s);
+    ASSERT_TRUE(r.finished) << c.what;
+    std::string err = without_cr(r.err);
+    const auto last = err.rfind("exit status: ");
+    ASSERT_NE(last, std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(std::stoi(err.substr(last + 13)), c.status) << c.what;  // 32-bit, sign and all
+    err.erase(last);
+    EXPECT_EQ(without_cr(r.out), c.out) << c.what;
+    if (c.err_contains) {
+      const std::string expected = c.err_windows ? c.err_windows : c.err;
+      EXPECT_NE(err.find(expected), std::string::npos) << c.what << ": " << err;
+    } else {
+      EXPECT_EQ(err, c.err) << c.what;
+    }
+  }
+}
+
+TEST_F(Wine, FlashesTheDeviceInANamespace) {
+  NetNs dev("wd");
+  ASSERT_TRUE(qde::testing::link_veth(*host_, "eth0", "10.9.0.1/24", dev, "eth0", "10.9.0.2/24"));
+  char dir[] = "/tmp/qdeflash-wine-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string image_path = std::string(dir) + "/image.qdf", out_path = std::string(dir) + "/received.bin";
+  std::vector<char> image(100000);
+  std::mt19937 gen(11);
+  for (auto& b : image) b = static_cast<char>(gen());
+  std::ofstream(image_path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+
+  Child sim({QDESIM_PATH, "--role", "bootloader", "--mac", "00:1a:b6:00:00:01", "--output", out_path, "--timeout",
+             "60"},
+            dev.name());
+  ASSERT_TRUE(sim.wait_for_output("waiting for the magic packet", 5s)) << sim.err();
+  const auto r =
+      wine({windows_path(kExe), "-i", "10.9.0.2", "-m", "00:1a:b6:00:00:01", windows_path(image_path)}, 60s);
+  ASSERT_TRUE(sim.wait(10s));
+  EXPECT_TRUE(r.finished);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim.exit_code(), 0) << sim.err();
+  std::ifstream in(out_path, std::ios::binary);
+  EXPECT_TRUE(std::vector<char>(std::istreambuf_iterator<char>(in), {}) == image);
+  const std::string out = without_cr(r.out);
+  EXPECT_EQ(out.rfind("QD-ETH Flash Utility Version: 100\nComplete: 0\n", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 1 + 195 + 1) << out;  // version, 0, blocks but the last, 100
+  EXPECT_NE(out.find("\nComplete: 100\n"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
