@@ -107,7 +107,7 @@ TEST_F(FirmwareEndToEnd, AnUpdateDeliversTheImageByteForByte)
     StartDevice(dir / "received.bin");
 
     int gaugeAtOutcome = -1;
-    Get<wxTextCtrl>("ID_TEXTCTRL1").Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+    Get<LogControl>("ID_TEXTCTRL1").Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
         if (gaugeAtOutcome < 0 && LogHas("Firmware upgraded successfully")) gaugeAtOutcome = Gauge();
         event.Skip();
     });
