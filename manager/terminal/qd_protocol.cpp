@@ -24,6 +24,7 @@ c_QD_protocol::c_QD_protocol() {
   std::memset(key, 0, sizeof key);
   std::memset(iv, 0, sizeof iv);
   std::memset(buffer_, 0, sizeof buffer_);
+  std::memset(rx_iv_, 0, sizeof rx_iv_);
 }
 
 void c_QD_protocol::reset() {
@@ -48,15 +49,15 @@ int c_QD_protocol::receive_with(const Variant& v, std::uint8_t b, ByteList& out)
     case READ_IV:
       // The fields are public: the mask keeps even a count set from outside
       // inside the IV.
-      iv[iv_count & 15] = b;
-      if (++iv_count >= sizeof iv) rx_state = READ_DATA;
+      rx_iv_[iv_count & 15] = b;
+      if (++iv_count >= sizeof rx_iv_) rx_state = READ_DATA;
       return 0;
     case READ_DATA:
       buffer_[data_count] = b;
       ++data_count;
       if (data_count != msg_length) return 0;
       rx_state = WAIT_START;
-      vmpc_init_key(key, kKeyLength, iv, kIvLength, v.has_iv, v.ksa3);
+      vmpc_init_key(key, kKeyLength, rx_iv_, kIvLength, v.has_iv, v.ksa3);
       vmpc_crypt(buffer_, msg_length);
       out.insert(out.end(), buffer_, buffer_ + msg_length);
       return msg_length;

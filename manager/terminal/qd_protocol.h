@@ -45,6 +45,10 @@ class c_QD_protocol {
  private:
   // Payload of the incoming frame; data_count (8 bits) cannot index past it.
   std::uint8_t buffer_[256];
+  // IV of the incoming frame. Kept apart from `iv`, which every Send refills:
+  // a Send between two reads of an incoming frame must not change the key
+  // schedule its payload is decrypted with.
+  std::uint8_t rx_iv_[16];
 };
 
 class QD_vmpc_noiv_prot : public c_QD_protocol {

@@ -145,6 +145,25 @@ TEST_P(Frames, ResetDropsAHalfCollectedFrameButKeepsTheKey) {
   EXPECT_EQ(feed(*receiver, frame).bytes, hex_bytes("01 02 03"));
 }
 
+// The terminal sends and receives through one protocol object: a Send that
+// comes between two reads of an incoming frame, in its IV or in its payload,
+// must not change what the frame decrypts to.
+TEST_P(Frames, SendInTheMiddleOfAnIncomingFrameLeavesItIntact) {
+  auto device = make_protocol(protocol());
+  auto terminal = make_protocol(protocol());
+  ByteList frame = hex_bytes("10 20 30 40");
+  build_frame(protocol(), *device, frame);
+  for (std::size_t split : {std::size_t{1}, std::size_t{2 + 5}, header(), header() + 2}) {
+    if (split >= frame.size()) continue;  // NIV: no IV to split
+    const Delivery d = feed(*terminal, ByteList(frame.begin(), frame.begin() + split));
+    ByteList sent = hex_bytes("AA");
+    build_frame(protocol(), *terminal, sent);
+    const Delivery rest = feed(*terminal, ByteList(frame.begin() + split, frame.end()));
+    EXPECT_EQ(rest.bytes, hex_bytes("10 20 30 40")) << "Send after byte " << split;
+    EXPECT_TRUE(d.bytes.empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllVariants, Frames,
                          ::testing::Values(PROTOCOL_VMPC_NIV, PROTOCOL_VMPC_KSA,
                                            PROTOCOL_VMPC_KSA3),
