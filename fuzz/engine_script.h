@@ -5,8 +5,9 @@
 // events until one of them decides the wait's outcome.
 //
 // Header: setup byte (low 2 bits: which socket fails to open when bit 2 is
-// set: 1 BOOTP, 2 TFTP, 3 magic), image size (2 bytes, big-endian, modulo
-// kMaxImage + 1), image pattern seed (1 byte).
+// set: 1 BOOTP, 2 TFTP, 3 magic; bit 3: a stop was requested before the
+// engine started), image size (2 bytes, big-endian, modulo kMaxImage + 1),
+// image pattern seed (1 byte).
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,7 @@ namespace engine_script {
 
 inline constexpr std::size_t kMaxImage = 2600;  // five full blocks and a partial one
 inline constexpr std::uint8_t kFailOpen = 0x04;
+inline constexpr std::uint8_t kStopBefore = 0x08;
 
 enum Op : std::uint8_t {
   kTimeout,       // the wait times out

@@ -35,11 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string fed;     // every byte fed, line ends removed
   std::string joined;  // every line handed out
   bool finished = false;
-  while (!in.empty() && !finished) {
+  // A few of the longest lines are enough; more would only slow the search.
+  constexpr std::size_t kMostBytes = 4 * LineSplitter::kMaxLine;
+  std::size_t total = 0;
+  while (!in.empty() && !finished && total < kMostBytes) {
     switch (in.byte() % 3) {
       case 0: {
         const auto piece = in.counted();
         splitter.feed(reinterpret_cast<const char*>(piece.data()), piece.size());
+        total += piece.size();
         for (std::uint8_t c : piece)
           if (c != '\r' && c != '\n') fed += static_cast<char>(c);
         break;
@@ -48,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char c = static_cast<char>(in.byte());
         const std::string run(std::size_t{in.u16()} * 2, c);
         splitter.feed(run.data(), run.size());
+        total += run.size();
         if (c != '\r' && c != '\n') fed += run;
         break;
       }

@@ -78,7 +78,8 @@ class ScriptedTransport : public Transport {
  public:
   ScriptedTransport(FuzzInput& in, std::uint8_t fail_open, std::uint32_t image_size, std::uint8_t seed,
                     volatile std::sig_atomic_t* stop)
-      : in_(in), fail_open_(fail_open), image_size_(image_size), seed_(seed), stop_(stop) {}
+      : in_(in), fail_open_(fail_open), image_size_(image_size), seed_(seed), stop_(stop), stopped_(*stop != 0),
+        stopped_before_(*stop != 0) {}
 
   bool open(Channel c, std::uint16_t) override {
     if (c == Channel::Data) {
@@ -107,6 +108,7 @@ class ScriptedTransport : public Transport {
 
   WaitResult wait(int timeout_ms, Readiness* ready) override {
     FUZZ_CHECK(timeout_ms == kWaitMilliseconds);
+    FUZZ_CHECK(!stopped_before_);  // an interrupt before the start ends the engine before any wait
     FUZZ_CHECK(!final_acked_);  // after the last ACK the engine ends at once
     FUZZ_CHECK(magic_sent_ >= 1);  // the magic packet went out before the first wait
     end_pass(true);
@@ -399,7 +401,8 @@ class ScriptedTransport : public Transport {
   bool failed_open_ = false;
 
   // The model of the engine's state.
-  bool stopped_ = false;
+  bool stopped_;
+  const bool stopped_before_;
   bool completed_ = false;
   bool final_acked_ = false;
   bool bootp_replied_ = false;
@@ -431,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> image(image_size);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = image_byte(i, seed);
 
-  volatile std::sig_atomic_t stop = 0;
+  volatile std::sig_atomic_t stop = (setup & kStopBefore) ? 1 : 0;
   ScriptedTransport transport(in, fail_open, image_size, seed, &stop);
   EngineSettings settings;
   settings.device_mac = device_mac();

@@ -150,6 +150,7 @@ void flash_engine() {
     t.op(es::kFailDataOpens, {0x20, 0}).op(es::kReadRequest, {0});
     write("flash_engine", "data_port_exhausted", t.bytes);
   }
+  write("flash_engine", "stopped_before", Script(es::kStopBefore, 10, 0).op(es::kBootRequest, {0, 0}).bytes);
   for (std::uint8_t which : {1, 2, 3})
     write("flash_engine", "socket_fails_" + std::to_string(which), Script(es::kFailOpen | which, 10, 0).bytes);
   {
@@ -224,10 +225,12 @@ void terminal_frames() {
   set_iv_clock(fixed_clock);
   const Bytes key = text("7391046285173940");
   for (int p = 0; p < 3; ++p) {
-    // Events: 1 frame (length, payload), 0 raw (length, bytes), 2 long frame, 3 reset.
+    // Events: 1 frame (length, payload), 0 raw (length, bytes), 2 long frame, 3 reset,
+    // 4 frame with a Send of ours before one of its bytes (length, payload, position, length, payload).
     Bytes s = Bytes{static_cast<std::uint8_t>(p)} + key;
     s = s + Bytes{1, 5} + text("hello") + Bytes{0, 6, 0x00, 0x01, 0x02, 0x41, 0x42, 0x43} + Bytes{3} +
-        Bytes{1, 0} + Bytes{2, 44} + Bytes(300, 0x33) + Bytes{3} + Bytes{1, 3} + text("abc");
+        Bytes{1, 0} + Bytes{2, 44} + Bytes(300, 0x33) + Bytes{3} + Bytes{1, 3} + text("abc") + Bytes{4, 3} +
+        text("abc") + Bytes{19, 1} + text("x");
     write("terminal_frames", "protocol_" + std::to_string(p), s);
   }
   // A frame captured the way the device sends it, fed as raw bytes in two pieces.

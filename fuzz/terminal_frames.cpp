@@ -1,8 +1,9 @@
 // The VMPC link protocols' receivers on arbitrary TCP streams. Input: the
 // protocol (NIV, KSA or KSA3), the 16-byte key, then events: raw bytes, a
-// frame built by the sender from a payload, or a reset (a Connect). Every
-// byte may complete at most one frame of at most 255 bytes; a sender's frame
-// that starts while the receiver waits for a start byte comes out whole.
+// frame built by the device from a payload, a reset (a Connect), or a Send
+// of our own in the middle of an incoming frame. Every byte may complete at
+// most one frame of at most 255 bytes; a device's frame that starts while
+// the receiver waits for a start byte comes out whole and unchanged.
 #include <algorithm>
 #include <memory>
 
@@ -13,7 +14,16 @@
 
 namespace {
 
-enum Event : std::uint8_t { kRaw, kFrame, kLongFrame, kReset, kEventCount };
+enum Event : std::uint8_t {
+  kRaw,        // length, bytes
+  kFrame,      // length, payload: a frame from the device
+  kLongFrame,  // length - 256, payload
+  kReset,      // a Connect
+  kSendWithin, // length, payload, position, length, payload: a frame from the device,
+               // with a Send of the second payload through the same object before the
+               // byte at position (the terminal sends and receives through one object)
+  kEventCount,
+};
 
 std::uint32_t fixed_clock() { return 0x5eed1234; }
 
@@ -56,15 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint8_t b : in.counted()) feed(*receiver, b, out);
         break;
       case kFrame:
-      case kLongFrame: {
+      case kLongFrame:
+      case kSendWithin: {
         const bool aligned = receiver->rx_state == c_QD_protocol::WAIT_START;
         // A long payload does not fit the length byte: it goes out whole with its length modulo 256.
-        const ByteList payload = op == kFrame ? in.counted() : in.take(256 + in.byte());
+        const ByteList payload = op == kLongFrame ? in.take(256 + in.byte()) : in.counted();
         ByteList frame = payload;
         build_frame(protocol, *sender, frame);
         FUZZ_CHECK(frame.size() == payload.size() + (protocol == PROTOCOL_VMPC_NIV ? 2 : 18));
         FUZZ_CHECK(frame[0] == frame_start_byte(protocol) && frame[1] == payload.size() % 256);
+        std::size_t send_at = frame.size();
+        ByteList ours;
+        if (op == kSendWithin) {
+          send_at = in.byte();
+          ours = in.counted();
+        }
         for (std::size_t i = 0; i < frame.size(); ++i) {
+          if (i == send_at) {
+            ByteList sent = ours;
+            build_frame(protocol, *receiver, sent);
+            FUZZ_CHECK(sent.size() == ours.size() + (protocol == PROTOCOL_VMPC_NIV ? 2 : 18));
+          }
           const int n = feed(*receiver, frame[i], out);
           // A frame the receiver met at its start comes out whole, at its last byte.
           if (aligned && !payload.empty() && payload.size() < 256) {
