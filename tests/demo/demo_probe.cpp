@@ -10,7 +10,8 @@
 //
 // Output lines: "row: NAME | IP | MAC | FIRMWARE", "search: <outcome>",
 // "flash: <outcome>", "gauge: N", "page: <label>: <value>",
-// "terminal: ADDRESS PROTOCOL: <outcome>"; status 0 when every step it was
+// "terminal: ADDRESS PROTOCOL: <outcome>", "dialog: CAPTION: TEXT" for each
+// message box the window showed (and that the probe answered); status 0 when every step it was
 // asked for could be driven, 1 otherwise.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -194,11 +195,14 @@ int main(int argc, char** argv)
         auto* dialog = new QD_ETH_ManagerDialog(nullptr);
         dialog->Show();
         Pump();
+        ModalCapture modals;  // a message box answers at once instead of waiting for a user
         try {
             status = Probe(dialog, image, terminal);
         } catch (const std::exception& e) {
             std::printf("probe: %s\n", e.what());
         }
+        for (const auto& seen : modals.seen())
+            std::printf("dialog: %s: %s\n", Utf8(seen.caption).c_str(), Utf8(seen.message).c_str());
         std::fflush(stdout);
         dialog->Destroy();
         Pump();

@@ -29,16 +29,57 @@ std::vector<std::string> Lines(const std::string& text, const std::string& start
   return lines;
 }
 
+// The demo's namespaces (name prefix) that exist now.
+std::vector<std::string> Namespaces(const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream in(run_to_end({"ip", "netns", "list"}, 10s).out);
+  std::string name;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(0, line.find(' ')));
+  return found;
+}
+
+// Ends whatever runs in the demo's namespaces, so a demo that hangs still
+// tears down (its script cleans up once its manager has ended).
+void EndProcessesIn(const std::vector<std::string>& namespaces) {
+  for (const auto& ns : namespaces) {
+    std::istringstream pids(run_to_end({"ip", "netns", "pids", ns}, 10s).out);
+    for (pid_t pid; pids >> pid;) kill(pid, SIGKILL);
+  }
+}
+
 TEST(Demo, EveryFeatureWorksAndNothingIsLeftBehind) {
   QDE_REQUIRE_NETNS();
   QDE_REQUIRE_DISPLAY();
-  const std::string prefix = "qdedemoT" + std::to_string(getpid());
-  const RunResult demo = run_to_end({"env", "QDE_BUILD_DIR=" QDE_BUILD_DIR, "QDE_DEMO_PREFIX=" + prefix,
-                                     "QDE_DEMO_MANAGER=" DEMO_PROBE_PATH " --flash --terminal",
-                                     "PATH=" QDEFLASH_DIR ":" + std::string(getenv("PATH")), QDE_DEMO_SCRIPT},
-                                    180s);
-  ASSERT_TRUE(demo.finished) << demo.out << demo.err;
+  const std::string prefix = "qdedemoT" + std::to_string(getpid()) + "-";
+  Child script({"env", "QDE_BUILD_DIR=" QDE_BUILD_DIR, "QDE_DEMO_PREFIX=" + prefix.substr(0, prefix.size() - 1),
+                "QDE_DEMO_MANAGER=" DEMO_PROBE_PATH " --flash --terminal",
+                "PATH=" QDEFLASH_DIR ":" + std::string(getenv("PATH")), QDE_DEMO_SCRIPT});
+  if (!script.wait(150s)) {
+    ADD_FAILURE() << "the demo did not end:\n" << script.out() << script.err();
+    EndProcessesIn(Namespaces(prefix));
+    script.wait(30s);
+  }
+  const struct {
+    std::string out, err;
+    int exit_code;
+  } demo{script.out(), script.err(), script.exit_code()};
   EXPECT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  EXPECT_EQ(demo.out.find("dialog: "), std::string::npos) << demo.out;
+
+  // Torn down: no namespace of the demo's, none of its device processes.
+  const auto left = Namespaces(prefix);
+  EXPECT_TRUE(left.empty()) << left.size() << " namespaces left behind";
+  if (!left.empty()) {
+    EndProcessesIn(left);
+    for (const auto& ns : left) run_to_end({"ip", "netns", "del", ns}, 10s);
+  }
+  const auto started = Lines(demo.out, "demo: simulated devices running as processes ");
+  ASSERT_EQ(started.size(), 1u) << demo.out;
+  std::istringstream pids(started[0].substr(std::string("demo: simulated devices running as processes ").size()));
+  int pids_seen = 0;
+  for (pid_t pid; pids >> pid; ++pids_seen) EXPECT_NE(kill(pid, 0), 0) << "device process " << pid << " still runs";
+  EXPECT_EQ(pids_seen, 3);
 
   // Both search phases: the two query devices (in their order of answering), then the SSDP one.
   const auto rows = Lines(demo.out, "row: ");
@@ -61,15 +102,6 @@ TEST(Demo, EveryFeatureWorksAndNothingIsLeftBehind) {
   EXPECT_TRUE(std::regex_search(demo.out, std::regex("page: CRC-32: 0x[0-9a-f]{8}\n"))) << demo.out;
   EXPECT_NE(demo.out.find("received 65536 bytes of firmware"), std::string::npos) << demo.out;
 
-  // Torn down: no namespace of the demo's, none of its device processes.
-  const RunResult namespaces = run_to_end({"ip", "netns", "list"}, 10s);
-  EXPECT_EQ(namespaces.out.find(prefix), std::string::npos) << namespaces.out;
-  const auto started = Lines(demo.out, "demo: simulated devices running as processes ");
-  ASSERT_EQ(started.size(), 1u) << demo.out;
-  std::istringstream pids(started[0].substr(std::string("demo: simulated devices running as processes ").size()));
-  int pids_seen = 0;
-  for (pid_t pid; pids >> pid; ++pids_seen) EXPECT_NE(kill(pid, 0), 0) << "device process " << pid << " still runs";
-  EXPECT_EQ(pids_seen, 3);
 }
 
 }  // namespace
