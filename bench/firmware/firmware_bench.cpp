@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "log_control.h"
 #include "manager_dialog.h"
 
 namespace {
@@ -65,7 +66,7 @@ public:
         // The real application's loop: a modal main window, actions posted to it.
         QD_ETH_ManagerDialog dialog(nullptr);
         dialog_ = &dialog;
-        log_ = wxDynamicCast(wxWindow::FindWindowByName("ID_TEXTCTRL1", dialog_), wxTextCtrl);
+        log_ = wxDynamicCast(wxWindow::FindWindowByName("ID_TEXTCTRL1", dialog_), LogControl);
         log_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
             event.Skip();
             OnLogChanged();
@@ -195,7 +196,7 @@ private:
 
     Config config_;
     QD_ETH_ManagerDialog* dialog_ = nullptr;
-    wxTextCtrl* log_ = nullptr;
+    LogControl* log_ = nullptr;
     wxTimer watchdog_;
     bool done_ = true;
     bool silent_ = false;
