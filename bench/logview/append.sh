@@ -3,8 +3,9 @@
 # long it takes, next to GTK's own multi-line text control for comparison.
 #   bench/logview/append.sh [build dir, default build-bench]
 # Each run is a process of its own under its own Xvfb, so memory figures do
-# not mix. The text control gets at most 64 KiB: its appends slow down with
-# everything already shown, and a full MiB would take hours.
+# not mix. The text control gets less text where it has no line ends (64 KiB
+# of HEX, 16 KiB of ASCII): its appends slow down with everything already on
+# the line, and a full MiB would take hours.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-bench}
@@ -20,6 +21,7 @@ for kind in hex ascii ascii-lines; do
     run log "$kind" 1024 "$mode"
   done
 done
-for kind in hex ascii ascii-lines; do
-  run textctrl "$kind" 64 every
-done
+run textctrl hex 64 every
+run textctrl hex 64 frame
+run textctrl ascii 16 every
+run textctrl ascii-lines 1024 every
