@@ -286,6 +286,44 @@ void firmware_output() {
   write("firmware_output", "long_line", piece("Complete: 7") + Bytes{1, 'x', 0x80, 0x10} + piece("\n") + Bytes{2});
 }
 
+// ---- The simulated device's TCP readers
+
+void sim_readers() {
+  // First byte: 0 HTTP, 1 echo, 2 Telnet, 3 NIV, 4 KSA, 5 KSA3, 6 flood; then pieces (length, bytes).
+  const auto pieces = [](std::uint8_t reader, const std::vector<Bytes>& list) {
+    Bytes s = {reader};
+    for (const auto& p : list) s = s + Bytes{static_cast<std::uint8_t>(p.size())} + p;
+    return s;
+  };
+  write("sim_readers", "http_get", pieces(0, {text("GET / HTTP/1.1\r\nHost: 10.9.0.2\r\n"), text("\r\n")}));
+  write("sim_readers", "http_head_absolute", pieces(0, {text("HEAD http://10.9.0.2/index.html?x HTTP/1.0\n\n")}));
+  write("sim_readers", "http_post", pieces(0, {text("POST /config HTTP/1.1\r\n\r\nGET /x HTTP/1.1\r\n\r\n")}));
+  write("sim_readers", "http_bad", pieces(0, {text("GET  / HTTP/1.1\r\n\r\n")}));
+  write("sim_readers", "echo", pieces(1, {text("hello\r\n"), Bytes{0, 0xFF}}));
+  write("sim_readers", "telnet", pieces(2, {Bytes{0xFF, 0xFE, 0x01, 0xFF, 0xFB, 0x03}, text("\r\n[Ye"), text("s]\r\nok"),
+                                           Bytes{0xFF, 0xFF, 0xFF, 0xF1}}));
+  set_iv_clock(fixed_clock);
+  const Bytes key = text("7391046285173940");
+  for (int p : {PROTOCOL_VMPC_NIV, PROTOCOL_VMPC_KSA, PROTOCOL_VMPC_KSA3}) {
+    QD_vmpc_noiv_prot niv;
+    QD_vmpc_prot ksa;
+    QD_vmpc_ksa3_prot ksa3;
+    c_QD_protocol& o = p == PROTOCOL_VMPC_NIV ? static_cast<c_QD_protocol&>(niv)
+                       : p == PROTOCOL_VMPC_KSA ? static_cast<c_QD_protocol&>(ksa)
+                                                : static_cast<c_QD_protocol&>(ksa3);
+    std::copy(key.begin(), key.end(), o.key);
+    ByteList a = text("12 34"), b = text("AT");
+    build_frame(p, o, a);
+    build_frame(p, o, b);
+    const Bytes stream = Bytes(a.begin(), a.end()) + Bytes(b.begin(), b.end());
+    const std::size_t cut = stream.size() / 2;
+    write("sim_readers", "vmpc_" + std::to_string(p),
+          pieces(static_cast<std::uint8_t>(1 + p), {Bytes(stream.begin(), stream.begin() + cut),
+                                                     Bytes(stream.begin() + cut, stream.end())}));
+  }
+  write("sim_readers", "flood", pieces(6, {text("anything")}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,5 +342,6 @@ int main(int argc, char** argv) {
   terminal_telnet();
   terminal_entry();
   firmware_output();
+  sim_readers();
   return 0;
 }
