@@ -21,7 +21,7 @@ done
 shift $((OPTIND - 1))
 
 all=(flash_address flash_bootp flash_tftp flash_engine discovery_reply discovery_ssdp
-     terminal_frames terminal_telnet terminal_entry firmware_output sim_readers)
+     terminal_frames terminal_telnet terminal_entry terminal_page firmware_output sim_readers)
 targets=("${@:-${all[@]}}")
 
 cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQDE_FUZZ=ON \

@@ -272,6 +272,28 @@ void terminal_entry() {
   seed("no_format", 1, 3, false, "12");
 }
 
+void terminal_page() {
+  // Events: 0 Connect (protocol, key text, port text), 1 receive (protocol, format, bytes),
+  // 2 Send (format, protocol, +LF, text). Texts: a count, then one byte per character.
+  const auto t = [](const std::string& s) { return Bytes{static_cast<std::uint8_t>(s.size())} + text(s); };
+  const Bytes key = text("7391046285173940");
+  QD_vmpc_prot device;
+  std::copy(key.begin(), key.end(), device.key);
+  ByteList frame = text("OK");
+  build_frame(PROTOCOL_VMPC_KSA, device, frame);
+  const Bytes received = Bytes{static_cast<std::uint8_t>(frame.size())} + Bytes(frame.begin(), frame.end());
+  write("terminal_page", "ksa_session",
+        Bytes{2, PROTOCOL_VMPC_KSA} + received + Bytes{0, PROTOCOL_VMPC_KSA} + t("7391046285173940") + t("23") +
+            Bytes{1, PROTOCOL_VMPC_KSA, FORMAT_HEX} + received + Bytes{2, FORMAT_HEX, PROTOCOL_VMPC_KSA, 0} +
+            t("12 34") + Bytes{2, FORMAT_ASCII, PROTOCOL_VMPC_NIV, 1} + t("AT"));
+  write("terminal_page", "telnet_session",
+        Bytes{0, PROTOCOL_TELNET} + t("") + t(" 23abc") + Bytes{1, PROTOCOL_TELNET, FORMAT_ASCII, 8, 'a', 0xFF, 0xFB,
+                                                              0x01, 0xFF, 0xFF, 0, '\n'} +
+            Bytes{2, FORMAT_DEC, PROTOCOL_TELNET, 0} + t("002 255"));
+  write("terminal_page", "short_key", Bytes{0, PROTOCOL_VMPC_NIV} + t("123456789012345") + t("65559") +
+                                          Bytes{1, PROTOCOL_VMPC_NIV, FORMAT_DEC, 3, 0, 1, 'x'});
+}
+
 // ---- Firmware runner
 
 void firmware_output() {
@@ -341,6 +363,7 @@ int main(int argc, char** argv) {
   terminal_frames();
   terminal_telnet();
   terminal_entry();
+  terminal_page();
   firmware_output();
   sim_readers();
   return 0;
