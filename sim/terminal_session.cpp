@@ -124,6 +124,12 @@ void TerminalSession::telnet_byte(std::uint8_t b, ByteList& reply, std::vector<s
         return;
       }
       if (ayt_pending_) {
+        if (b != kAytAnswer[ayt_matched_] && ayt_matched_ > 0) {
+          // Not the answer after all: what looked like it is data, and the
+          // answer may still begin with this byte.
+          reply.insert(reply.end(), kAytAnswer, kAytAnswer + ayt_matched_);
+          ayt_matched_ = 0;
+        }
         if (b == kAytAnswer[ayt_matched_]) {
           if (++ayt_matched_ == sizeof kAytAnswer) {
             ayt_pending_ = false;
@@ -131,10 +137,6 @@ void TerminalSession::telnet_byte(std::uint8_t b, ByteList& reply, std::vector<s
           }
           return;
         }
-        // Not the answer after all: what looked like it is data.
-        reply.insert(reply.end(), kAytAnswer, kAytAnswer + ayt_matched_);
-        ayt_matched_ = 0;
-        ayt_pending_ = false;
       }
       reply.push_back(b);
       return;

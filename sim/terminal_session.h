@@ -52,7 +52,7 @@ class TerminalSession {
   std::unique_ptr<c_QD_protocol> sender_;
   int protocol_ = PROTOCOL_RAW;
   // Telnet: command parsing, and how much of the answer to our Are You There
-  // has come in (it is taken out of the echo).
+  // has come in (it is taken out of the echo, wherever it comes in the data).
   enum class TelnetState { Data, Iac, Option } telnet_state_ = TelnetState::Data;
   std::uint8_t telnet_command_ = 0;
   std::size_t ayt_matched_ = 0;

@@ -180,6 +180,7 @@ void QD_ETH_ManagerDialog::DrainTerminalInput()
         terminalHeldEvents |= wxSOCKET_INPUT_FLAG;
         return;
     }
+    if (!socket->IsConnected()) return;  // a continuation after Disconnect
     socket->SetNotify(wxSOCKET_LOST_FLAG);
     socket->SetFlags(wxSOCKET_NOWAIT);
     const auto slice_end = std::chrono::steady_clock::now() + kDrainSlice;
@@ -195,7 +196,8 @@ void QD_ETH_ManagerDialog::DrainTerminalInput()
         shown.clear();
         decode_received(ComboBox1->GetSelection(), telnetFilter, active_protocol, buffer, n, shown);
         if (!shown.empty()) {
-            // One append per read: the log re-lays out its text on every append.
+            // One append per read, not one per byte: each append costs the log
+            // a layout step and a change event.
             TextCtrl1->AppendText(
                 wxString(format_received(ComboBox2->GetSelection(), shown.data(), shown.size())));
         }

@@ -46,12 +46,19 @@ TEST(SimTerminal, TelnetOpensRecordsTheRepliesThenEchoes) {
   EXPECT_EQ(to_hex(d.reply), "43");
 }
 
-TEST(SimTerminal, TelnetTextThatOnlyStartsLikeTheAytAnswerIsEchoed) {
+// The answer to Are You There may come after other data, and data may look
+// like its beginning: only the whole answer is taken out of the echo.
+TEST(SimTerminal, TelnetAytAnswerIsFoundAnywhereInTheData) {
   TerminalSession s(TerminalMode::Telnet, kKey);
   s.opening();
-  Answer a = send(s, hex_bytes("0D 0A 5B 4E"));  // CR LF [N...
+  Answer a = send(s, hex_bytes("41 0D 0A 5B 4E 0D"));  // A, CR LF [N, then CR again
   EXPECT_TRUE(a.notes.empty());
-  EXPECT_EQ(to_hex(a.reply), "0D 0A 5B 4E");
+  EXPECT_EQ(to_hex(a.reply), "41 0D 0A 5B 4E");
+  Answer b = send(s, hex_bytes("0A 5B 59 65 73 5D 0D 0A 42"));
+  EXPECT_EQ(b.notes, (std::vector<std::string>{"telnet: AYT answered"}));
+  EXPECT_EQ(to_hex(b.reply), "42");
+  // Once answered, the same text is data.
+  EXPECT_EQ(to_hex(send(s, hex_bytes("0D 0A 5B 59 65 73 5D 0D 0A")).reply), "0D 0A 5B 59 65 73 5D 0D 0A");
 }
 
 TEST(SimTerminal, EchoAndFlood) {

@@ -152,10 +152,14 @@ TEST_F(TerminalPage, ConnectWithEachProtocolThenDisconnect) {
     ConnectOk(device, c.protocol);
     ExpectButtons(false, true, true, "connected");
     ASSERT_TRUE(PumpUntil([&] { return device.said("terminal: connected"); }, 5s));
+    if (c.protocol == kTelnet) {
+      ASSERT_TRUE(PumpUntil([&] { return device.said("telnet: AYT answered"); }, 5s));
+    }
 
     Send("41 42", kHex);
     EXPECT_TRUE(LogEndsWith(" succeeded41 42 ")) << LogText();
     if (c.protocol >= kNiv) {
+      EXPECT_TRUE(PumpUntil([&] { return device.said("payload: 41 42"); }, 5s));
       EXPECT_EQ(device.lines("payload: "), std::vector<std::string>{"41 42"});
     }
 
