@@ -63,6 +63,8 @@ class Wine : public ::testing::Test {
     host_ = new NetNs("wh");
     // A server left over for this prefix would serve us from its namespace.
     qde::testing::run_command({kWineServer, "--kill"});
+    // The server works inside the prefix and will not start without it; a fresh tree has none yet.
+    std::filesystem::create_directories(QDE_WINEPREFIX);
     server_ = new Child({kWineServer, "--foreground", "--persistent"}, host_->name());
     std::this_thread::sleep_for(300ms);
     if (!server_in_host_namespace()) {
