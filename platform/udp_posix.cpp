@@ -139,9 +139,16 @@ long udp_receive(Socket s, std::uint8_t* buffer, std::size_t capacity, Endpoint*
 }
 
 int wait_readable(const Socket* sockets, bool* ready, std::size_t count, int timeout_ms) {
-  std::vector<pollfd> fds(count);
+  // Called once per packet in a transfer: no allocation for the usual few sockets.
+  pollfd few[4];
+  std::vector<pollfd> many;
+  pollfd* fds = few;
+  if (count > 4) {
+    many.resize(count);
+    fds = many.data();
+  }
   for (std::size_t i = 0; i < count; ++i) fds[i] = {static_cast<int>(sockets[i]), POLLIN, 0};
-  int n = poll(fds.data(), fds.size(), timeout_ms);
+  int n = poll(fds, count, timeout_ms);
   for (std::size_t i = 0; i < count; ++i) ready[i] = n > 0 && (fds[i].revents & (POLLIN | POLLERR));
   return n;
 }
