@@ -105,7 +105,8 @@ device() {
 # The terminal devices need qdesim's terminal role; a build without it still
 # shows the rest.
 terminal=(terminal)
-if ! "$build/sim/qdesim" --help | grep -q '^Role terminal:'; then
+help=$("$build/sim/qdesim" --help)   # (grep -q on a pipe could end qdesim by SIGPIPE first)
+if [[ $help != *$'\nRole terminal:'* ]]; then
   echo "demo: this qdesim has no terminal role; the devices serve no terminal" >&2
   terminal=()
 fi
