@@ -2,6 +2,7 @@
 // small scripts standing in for qdeflash: what reaches the gauge and the log,
 // how the child is started, time-outs, and the end of children on close.
 #include <wx/filedlg.h>
+#include <wx/grid.h>
 
 #include <thread>
 
@@ -183,6 +184,27 @@ TEST_F(FirmwareUpdate, ClosingTheWindowEndsEveryRunningChild)
     CloseWindow();
     for (pid_t pid : pids) EXPECT_TRUE(PumpUntil([&] { return ProcessGone(pid); })) << pid;
     EXPECT_EQ(ReadFile(dir / "polite"), "interrupted\n");
+}
+
+TEST_F(FirmwareUpdate, AClickedDeviceRowIsUpdatedFromThePageFields)
+{
+    // A plain click on a device selects its whole row (the table selects rows
+    // only) and copies its addresses into the page; the update must then run
+    // rather than end silently on the selected row.
+    FakeFlash("exit 0");
+    auto& grid = Get<wxGrid>("ID_GRID1");
+    grid.SetCellValue(0, 0, "QD-ETH");
+    grid.SetCellValue(0, 1, "10.9.0.77");
+    grid.SetCellValue(0, 2, "00:1a:b6:00:00:77");
+    Get<wxTextCtrl>("ID_TEXTCTRL4").SetValue("/fw/image.qdf");
+    ClickGridCell(0, 1);
+    ASSERT_EQ(grid.GetSelectedRows().size(), 1u);
+
+    Click("ID_BUTTON3");
+    ASSERT_TRUE(WaitForOutcome());
+    const std::vector<std::string> expected = {"", "qdeflash -i 10.9.0.77 -m 00:1a:b6:00:00:77 \"/fw/image.qdf\"",
+                                               "Firmware upgraded successfully"};
+    EXPECT_EQ(LogLines(), expected);
 }
 
 TEST_F(FirmwareUpdate, OpenPicksTheImageFile)
