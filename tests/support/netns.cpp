@@ -31,7 +31,8 @@ std::atomic<int> g_counter{0};
 
 NetNs::NetNs(const std::string& tag)
     : name_("qdeT" + std::to_string(getpid()) + "-" + std::to_string(g_counter++) + "-" + tag) {
-  run_command({"ip", "netns", "del", name_});  // a leftover of a crashed run with the same pid
+  if (access(("/var/run/netns/" + name_).c_str(), F_OK) == 0)
+    run_command({"ip", "netns", "del", name_});  // a leftover of a crashed run with the same pid
   if (run_command({"ip", "netns", "add", name_}) != 0) {
     ADD_FAILURE() << "cannot create network namespace " << name_;
     return;
