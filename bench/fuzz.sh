@@ -6,16 +6,18 @@
 # <dir>/fuzz-crashes: fix the fault, then copy the input to
 # fuzz/regressions/<target>/ so that the test run replays it for good.
 # Usage: bench/fuzz.sh [-t seconds per target, default 60] [-j targets at a time, default 1]
-#                      [-d build dir, default build-fuzz] [target ...]
+#                      [-d build dir, default build-fuzz] [-r: only print the last runs' figures]
+#                      [target ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=60 jobs=1 dir=$root/build-fuzz
-while getopts "t:j:d:" opt; do
+seconds=60 jobs=1 dir=$root/build-fuzz report_only=0
+while getopts "t:j:d:r" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     d) dir=$OPTARG ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    r) report_only=1 ;;
+    *) sed -n '2,10p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -24,9 +26,11 @@ all=(flash_address flash_bootp flash_tftp flash_engine discovery_reply discovery
      terminal_frames terminal_telnet terminal_entry terminal_page firmware_output sim_readers)
 targets=("${@:-${all[@]}}")
 
+if ((!report_only)); then
 cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQDE_FUZZ=ON \
       -DQDE_BUILD_MANAGER=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j2 --target "${targets[@]/#/fuzz_}" >/dev/null
+fi
 
 # Longest input per target: what the reader can receive at most, or what a
 # script needs; libFuzzer's default elsewhere.
@@ -53,13 +57,14 @@ run_one() {
 
 report() {
   local t=$1 log=$dir/fuzz-logs/$1.log
-  local last total runs speed found
+  local last total runs speed found took
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
   total=$(grep -oE 'Loaded 1 modules +\(([0-9]+) inline 8-bit counters' "$log" | grep -oE '[0-9]+ inline' | grep -oE '[0-9]+' || echo '?')
   runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
   speed=$(grep -oE 'stat::average_exec_per_sec: +[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
   found=$(find "$dir/fuzz-crashes/$t" -type f | wc -l)
-  printf '%-17s %6ss %11s %9s %7s/%-6s %6s %6s %7s\n' "$t" "$seconds" "$runs" "$speed" \
+  took=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | grep -oE '[0-9]+ second' | grep -oE '[0-9]+' || echo '?')
+  printf '%-17s %6ss %11s %9s %7s/%-6s %6s %6s %7s\n' "$t" "$took" "$runs" "$speed" \
     "$(grep -oE 'cov: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || echo '?')" "$total" \
     "$(grep -oE 'ft: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || echo '?')" \
     "$(grep -oE 'corp: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || echo '?')" "$found"
@@ -68,13 +73,15 @@ report() {
   fi
 }
 
-running=0
-for t in "${targets[@]}"; do
-  run_one "$t" &
-  running=$((running + 1))
-  if ((running >= jobs)); then wait -n; running=$((running - 1)); fi
-done
-wait
+if ((!report_only)); then
+  running=0
+  for t in "${targets[@]}"; do
+    run_one "$t" &
+    running=$((running + 1))
+    if ((running >= jobs)); then wait -n; running=$((running - 1)); fi
+  done
+  wait
+fi
 
 printf '%-17s %7s %11s %9s %14s %6s %6s %7s\n' target time runs exec/s "cov/counters" ft corpus crashes
 for t in "${targets[@]}"; do report "$t"; done

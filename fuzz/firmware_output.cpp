@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string fed;     // every byte fed, line ends removed
   std::string joined;  // every line handed out
   bool finished = false;
-  // A few of the longest lines are enough; more would only slow the search.
-  constexpr std::size_t kMostBytes = 4 * LineSplitter::kMaxLine;
+  // One line past the longest is enough; more would only slow the search.
+  constexpr std::size_t kMostBytes = LineSplitter::kMaxLine + 4096;
   std::size_t total = 0;
   while (!in.empty() && !finished && total < kMostBytes) {
     switch (in.byte() % 3) {
