@@ -50,10 +50,7 @@ class BootLoader : public Role {
   }
 
  private:
-  static void say(const std::string& line) {
-    std::printf("bootloader: %s\n", line.c_str());
-    std::fflush(stdout);
-  }
+  static void say(const std::string& line) { sim::say("bootloader", line); }
 
   void fail(int status, const std::string& message) {
     std::fprintf(stderr, "qdesim: bootloader: %s\n", message.c_str());

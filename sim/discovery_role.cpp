@@ -73,10 +73,7 @@ class DiscoveryQueryRole : public Role {
   }
 
  private:
-  static void Say(const std::string& line) {
-    std::printf("discovery: %s\n", line.c_str());
-    std::fflush(stdout);
-  }
+  static void Say(const std::string& line) { say("discovery", line); }
 
   void OnDatagram() {
     uint8_t buffer[512];

@@ -40,8 +40,7 @@ class HttpRole : public Role {
     listen_fd_ = tcp_listen(port_, error);
     if (listen_fd_ < 0) return false;
     loop.watch_readable(listen_fd_, [this] { on_accept(); });
-    std::printf("http: configuration page on TCP port %u\n", unsigned(local_port(listen_fd_)));
-    std::fflush(stdout);
+    say("http", "configuration page on TCP port " + std::to_string(local_port(listen_fd_)));
     return true;
   }
 

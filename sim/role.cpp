@@ -1,9 +1,16 @@
 #include "sim/role.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qde::sim {
+
+void say(const char* role, const std::string& line) {
+  std::printf("%s: %s\n", role, line.c_str());
+  std::fflush(stdout);
+}
+
 namespace {
 
 std::vector<RoleInfo>& registry() {

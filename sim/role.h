@@ -29,6 +29,10 @@
 
 namespace qde::sim {
 
+// Prints "<role>: <line>" on standard output at once: tests and scripts
+// follow a device's progress through these lines.
+void say(const char* role, const std::string& line);
+
 class Role {
  public:
   virtual ~Role() = default;

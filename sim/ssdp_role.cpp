@@ -54,10 +54,7 @@ class SsdpRole : public Role {
   }
 
  private:
-  static void Say(const std::string& line) {
-    std::printf("ssdp: %s\n", line.c_str());
-    std::fflush(stdout);
-  }
+  static void Say(const std::string& line) { say("ssdp", line); }
 
   std::string Response(const sockaddr_in& asker) const {
     std::string location = settings_.location;

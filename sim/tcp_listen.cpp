@@ -17,7 +17,7 @@ bool local_name(int fd, sockaddr_in* sa) {
 
 }  // namespace
 
-int tcp_listen(std::uint16_t port, std::string* error) {
+int tcp_listen(std::uint16_t port, std::string* error, const platform::Ipv4& address) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     *error = std::string("cannot create a TCP socket: ") + std::strerror(errno);
@@ -28,7 +28,7 @@ int tcp_listen(std::uint16_t port, std::string* error) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  std::memcpy(&sa.sin_addr, address.data(), 4);
   if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 16) != 0) {
     const int e = errno;
     *error = "cannot listen on TCP port " + std::to_string(port) + ": " + std::strerror(e);

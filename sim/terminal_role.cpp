@@ -18,6 +18,7 @@
 
 #include "data_entry.h"
 #include "sim/role.h"
+#include "sim/tcp_listen.h"
 #include "sim/terminal_session.h"
 
 namespace qde::sim {
@@ -39,10 +40,7 @@ struct Settings {
   std::uint64_t flood = 1u << 20;
 };
 
-void say(const std::string& line) {
-  std::printf("terminal: %s\n", line.c_str());
-  std::fflush(stdout);
-}
+void say(const std::string& line) { sim::say("terminal", line); }
 
 class TerminalServer : public Role {
  public:
@@ -54,31 +52,17 @@ class TerminalServer : public Role {
 
   bool start(EventLoop& loop, std::string* error) override {
     loop_ = &loop;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return fail_start("socket", error);
-    const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr = settings_.bind_address;
-    a.sin_port = htons(settings_.port);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0)
-      return fail_start("TCP port " + std::to_string(settings_.port), error);
-    if (::listen(listener_, 4) < 0) return fail_start("listen", error);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    char text[INET_ADDRSTRLEN] = "";
-    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    platform::Ipv4 address;
+    std::memcpy(address.data(), &settings_.bind_address, 4);
+    listener_ = tcp_listen(settings_.port, error, address);
+    if (listener_ < 0) return false;
     loop.watch_readable(listener_, [this] { on_accept(); });
-    say(std::string("listening on ") + text + ":" + std::to_string(ntohs(a.sin_port)));
+    say("listening on " + platform::to_string(local_address(listener_)) + ":" +
+        std::to_string(local_port(listener_)));
     return true;
   }
 
  private:
-  bool fail_start(const std::string& what, std::string* error) {
-    *error = what + ": " + std::strerror(errno);
-    return false;
-  }
 
   void on_accept() {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
