@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "flash/addresses.h"
-#include "flash/byte_list.h"
+#include "core/flash/addresses.h"
+#include "core/flash/byte_list.h"
+#include "core/flash/trace.h"
 #include "flash/download.h"
 #include "flash/interrupt.h"
-#include "flash/trace.h"
 #include "platform/local_address.h"
 #include "platform/udp.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "flash/engine.h"
+#include "core/flash/engine.h"
 
 namespace qde::flash {
 

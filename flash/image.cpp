@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "flash/trace.h"
+#include "core/flash/trace.h"
 
 namespace qde::flash {
 namespace {

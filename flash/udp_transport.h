@@ -3,7 +3,7 @@
 // that holds local_ip.
 #include <string>
 
-#include "flash/transport.h"
+#include "core/flash/transport.h"
 
 namespace qde::flash {
 

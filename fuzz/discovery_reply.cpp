@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "check.h"
-#include "manager/discovery/query_reply.h"
-#include "manager/discovery/utf8.h"
+#include "core/discovery/query_reply.h"
+#include "core/discovery/utf8.h"
+#include "fuzz/check.h"
 
 using namespace qde::discovery;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "manager/discovery/ssdp_match.h"
-#include "manager/discovery/utf8.h"
+#include "core/discovery/ssdp_match.h"
+#include "core/discovery/utf8.h"
+#include "fuzz/check.h"
 
 using namespace qde::discovery;
 

@@ -4,10 +4,10 @@
 // byte (to reach the longest line), or the end of the stream.
 #include <string>
 
-#include "check.h"
-#include "input.h"
-#include "line_splitter.h"
-#include "progress_line.h"
+#include "core/firmware/line_splitter.h"
+#include "core/firmware/progress_line.h"
+#include "fuzz/check.h"
+#include "fuzz/input.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "flash/byte_list.h"
+#include "core/flash/byte_list.h"
+#include "fuzz/check.h"
 
 namespace {
 

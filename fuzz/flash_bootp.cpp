@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "check.h"
-#include "flash/bootp.h"
-#include "flash/magic_packet.h"
+#include "core/flash/bootp.h"
+#include "core/flash/magic_packet.h"
+#include "fuzz/check.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <deque>
 #include <vector>
 
-#include "check.h"
-#include "engine_script.h"
-#include "flash/bootp.h"
-#include "flash/engine.h"
-#include "flash/magic_packet.h"
-#include "flash/tftp.h"
-#include "input.h"
+#include "core/flash/bootp.h"
+#include "core/flash/engine.h"
+#include "core/flash/magic_packet.h"
+#include "core/flash/tftp.h"
+#include "fuzz/check.h"
+#include "fuzz/engine_script.h"
+#include "fuzz/input.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "check.h"
-#include "flash/tftp.h"
+#include "core/flash/tftp.h"
+#include "fuzz/check.h"
 
 using namespace qde::flash;
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine_script.h"
-#include "flash/bootp.h"
-#include "flash/magic_packet.h"
-#include "flash/tftp.h"
-#include "qd_protocol.h"
-#include "vmpc.h"
+#include "core/flash/bootp.h"
+#include "core/flash/magic_packet.h"
+#include "core/flash/tftp.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/vmpc.h"
+#include "fuzz/engine_script.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;

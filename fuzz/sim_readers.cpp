@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "input.h"
-#include "qd_protocol.h"
+#include "core/terminal/qd_protocol.h"
+#include "fuzz/check.h"
+#include "fuzz/input.h"
 #include "sim/http_page.h"
 #include "sim/terminal_session.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "data_entry.h"
+#include "core/terminal/data_entry.h"
+#include "fuzz/check.h"
 
 namespace {
 

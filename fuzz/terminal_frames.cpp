@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "check.h"
-#include "input.h"
-#include "qd_protocol.h"
-#include "vmpc.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/vmpc.h"
+#include "fuzz/check.h"
+#include "fuzz/input.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <cwchar>
 #include <string>
 
-#include "check.h"
-#include "connection.h"
-#include "data_entry.h"
-#include "input.h"
-#include "qd_protocol.h"
-#include "receive_path.h"
-#include "send_path.h"
-#include "telnet_filter.h"
-#include "vmpc.h"
+#include "core/terminal/connection.h"
+#include "core/terminal/data_entry.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/receive_path.h"
+#include "core/terminal/send_path.h"
+#include "core/terminal/telnet_filter.h"
+#include "core/terminal/vmpc.h"
+#include "fuzz/check.h"
+#include "fuzz/input.h"
 
 namespace {
 

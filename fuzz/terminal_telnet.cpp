@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "check.h"
-#include "telnet_filter.h"
+#include "core/terminal/telnet_filter.h"
+#include "fuzz/check.h"
 
 namespace {
 

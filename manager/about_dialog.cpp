@@ -1,6 +1,6 @@
-#include "about_dialog.h"
+#include "manager/about_dialog.h"
 
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 #include <wx/bitmap.h>
 #include <wx/filename.h>

@@ -1,7 +1,7 @@
-#include "app.h"
+#include "manager/app.h"
 
-#include "gtk_style.h"
-#include "manager_dialog.h"
+#include "manager/gtk_style.h"
+#include "manager/manager_dialog.h"
 
 #include <wx/image.h>
 

@@ -1,4 +1,4 @@
-#include "gtk_style.h"
+#include "manager/gtk_style.h"
 
 #include <gtk/gtk.h>
 

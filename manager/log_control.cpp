@@ -1,4 +1,4 @@
-#include "log_control.h"
+#include "manager/log_control.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "log_layout.h"
-#include "log_text.h"
+#include "core/log/log_layout.h"
+#include "core/log/log_text.h"
 
 class wxGraphicsContext;
 class wxMenu;

@@ -1,6 +1,6 @@
 // The log: the read-only multi-line text control ID_TEXTCTRL1 at the bottom of
 // the main window, shared by every area of the manager.
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 #include <wx/font.h>
 #include <wx/intl.h>

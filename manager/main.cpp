@@ -1,4 +1,4 @@
-#include "app.h"
+#include "manager/app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QD_ETH_ManagerApp);
 

@@ -1,4 +1,4 @@
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "log_control.h"
-#include "qd_protocol.h"
-#include "telnet_filter.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/telnet_filter.h"
+#include "manager/log_control.h"
 
 class wxButton;
 class wxCheckBox;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <random>
 
-#include "flash/bootp.h"
-#include "flash/magic_packet.h"
-#include "flash/tftp.h"
+#include "core/flash/bootp.h"
+#include "core/flash/magic_packet.h"
+#include "core/flash/tftp.h"
 #include "platform/udp.h"
 #include "sim/role.h"
 #include "sim/tftp_client.h"

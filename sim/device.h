@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flash/addresses.h"
+#include "core/flash/addresses.h"
 
 namespace qde::sim {
 

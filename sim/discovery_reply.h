@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/discovery/query_reply.h"
+#include "core/discovery/query_reply.h"
 
 namespace qde::sim {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "flash/addresses.h"
+#include "core/flash/addresses.h"
 
 namespace qde::sim {
 namespace {

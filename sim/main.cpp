@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/byte_list.h"
+#include "core/flash/byte_list.h"
 #include "sim/device.h"
 #include "sim/event_loop.h"
 #include "sim/role.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "manager/discovery/ssdp_match.h"
+#include "core/discovery/ssdp_match.h"
 #include "platform/local_address.h"
 #include "sim/role.h"
 

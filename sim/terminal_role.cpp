@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-#include "data_entry.h"
+#include "core/terminal/data_entry.h"
 #include "sim/role.h"
 #include "sim/tcp_listen.h"
 #include "sim/terminal_session.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_list.h"
-#include "qd_protocol.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/vocabulary.h"
 
 namespace qde::sim {
 

@@ -1,6 +1,6 @@
 #include "sim/tftp_client.h"
 
-#include "flash/tftp.h"
+#include "core/flash/tftp.h"
 
 namespace qde::sim {
 

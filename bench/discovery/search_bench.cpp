@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "log_control.h"
-#include "manager_dialog.h"
+#include "manager/log_control.h"
+#include "manager/manager_dialog.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "log_control.h"
+#include "manager/log_control.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "qd_protocol.h"
-#include "vmpc.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/vmpc.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "log_control.h"
-#include "manager_dialog.h"
+#include "manager/log_control.h"
+#include "manager/manager_dialog.h"
 
 namespace {
 

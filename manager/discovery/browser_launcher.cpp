@@ -1,4 +1,4 @@
-#include "browser_launcher.h"
+#include "manager/discovery/browser_launcher.h"
 
 #include <wx/utils.h>
 

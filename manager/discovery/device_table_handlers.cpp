@@ -1,14 +1,14 @@
 // The device table: a click copies a device's addresses into the Firmware
 // Update and Terminal pages; Config or a double click opens its web page.
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 #include <wx/grid.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
-#include "browser_launcher.h"
-#include "manager/discovery/device_selection.h"
+#include "core/discovery/device_selection.h"
+#include "manager/discovery/browser_launcher.h"
 
 using namespace qde::discovery;
 

@@ -1,6 +1,6 @@
 // The Search button: the broadcast query on UDP port 23, then the SSDP
 // search, filling the device table row by row.
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "manager/discovery/broadcast_query.h"
-#include "manager/discovery/query_reply.h"
-#include "manager/discovery/socket_error_text.h"
-#include "manager/discovery/ssdp_match.h"
+#include "core/discovery/broadcast_query.h"
+#include "core/discovery/query_reply.h"
+#include "core/discovery/socket_error_text.h"
+#include "core/discovery/ssdp_match.h"
 
 namespace {
 

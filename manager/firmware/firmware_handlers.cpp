@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "child_stop.h"
-#include "firmware_process.h"
-#include "flash_command.h"
-#include "manager_dialog.h"
+#include "core/firmware/flash_command.h"
+#include "manager/firmware/firmware_process.h"
+#include "manager/manager_dialog.h"
+#include "platform/child_stop.h"
 
 namespace {
 

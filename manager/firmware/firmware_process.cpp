@@ -1,11 +1,11 @@
-#include "firmware_process.h"
+#include "manager/firmware/firmware_process.h"
 
 #include <wx/colour.h>
 #include <wx/intl.h>
 #include <wx/stream.h>
 
-#include "manager_dialog.h"
-#include "progress_line.h"
+#include "core/firmware/progress_line.h"
+#include "manager/manager_dialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "line_splitter.h"
+#include "core/firmware/line_splitter.h"
 
 class QD_ETH_ManagerDialog;
 class wxInputStream;

@@ -15,12 +15,12 @@
 
 #include <chrono>
 
-#include "connection.h"
-#include "manager_dialog.h"
-#include "receive_path.h"
-#include "send_path.h"
-#include "vmpc.h"
-#include "write_all.h"
+#include "core/terminal/connection.h"
+#include "core/terminal/receive_path.h"
+#include "core/terminal/send_path.h"
+#include "core/terminal/vmpc.h"
+#include "core/terminal/write_all.h"
+#include "manager/manager_dialog.h"
 
 namespace {
 

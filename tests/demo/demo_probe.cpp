@@ -34,9 +34,9 @@
 #include <regex>
 #include <string>
 
-#include "gtk_style.h"
-#include "gui_support/gui_harness.h"
-#include "manager_dialog.h"
+#include "manager/gtk_style.h"
+#include "manager/manager_dialog.h"
+#include "tests/gui_support/gui_harness.h"
 
 namespace {
 

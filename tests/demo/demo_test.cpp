@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/child.h"
-#include "support/require.h"
+#include "tests/support/child.h"
+#include "tests/support/require.h"
 
 namespace qde::testing {
 namespace {

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "discovery/enter_netns.h"
-#include "manager/discovery/broadcast_query.h"
+#include "core/discovery/broadcast_query.h"
 #include "platform/local_addresses.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "tests/discovery/enter_netns.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace qde::discovery {
 namespace {

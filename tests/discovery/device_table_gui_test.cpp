@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gui_support/gui_harness.h"
 #include "manager/discovery/browser_launcher.h"
+#include "tests/gui_support/gui_harness.h"
 
 namespace {
 

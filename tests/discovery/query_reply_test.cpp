@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "manager/discovery/query_reply.h"
+#include "core/discovery/query_reply.h"
 
 namespace qde::discovery {
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "discovery/enter_netns.h"
-#include "gui_support/gui_harness.h"
-#include "support/child.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "tests/discovery/enter_netns.h"
+#include "tests/gui_support/gui_harness.h"
+#include "tests/support/child.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace {
 

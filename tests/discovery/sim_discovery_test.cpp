@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "discovery/enter_netns.h"
-#include "manager/discovery/broadcast_query.h"
-#include "manager/discovery/ssdp_match.h"
-#include "support/child.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "core/discovery/broadcast_query.h"
+#include "core/discovery/ssdp_match.h"
+#include "tests/discovery/enter_netns.h"
+#include "tests/support/child.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace qde::discovery {
 namespace {

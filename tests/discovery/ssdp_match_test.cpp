@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/discovery/ssdp_match.h"
+#include "core/discovery/ssdp_match.h"
 
 namespace qde::discovery {
 namespace {

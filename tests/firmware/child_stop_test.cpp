@@ -1,4 +1,4 @@
-#include "child_stop.h"
+#include "platform/child_stop.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

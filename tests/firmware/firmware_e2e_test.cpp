@@ -6,11 +6,11 @@
 
 #include <random>
 
-#include "discovery/enter_netns.h"
-#include "firmware_fixture.h"
-#include "support/child.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "tests/discovery/enter_netns.h"
+#include "tests/firmware/firmware_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace qde::firmware_test {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
 namespace qde::firmware_test {
 

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "firmware_fixture.h"
+#include "tests/firmware/firmware_fixture.h"
 
 namespace qde::firmware_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "flash_command.h"
+#include "core/firmware/flash_command.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

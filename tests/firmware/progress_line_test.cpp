@@ -1,4 +1,4 @@
-#include "progress_line.h"
+#include "core/firmware/progress_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // qdeflash's command line against the real program.
 #include <gtest/gtest.h>
 
-#include "command_line_cases.h"
-#include "support/child.h"
+#include "tests/flash/command_line_cases.h"
+#include "tests/support/child.h"
 
 namespace {
 

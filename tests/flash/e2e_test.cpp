@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "support/child.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "tests/support/child.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace {
 

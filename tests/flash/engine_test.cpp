@@ -5,11 +5,11 @@
 #include <csignal>
 #include <numeric>
 
-#include "fake_transport.h"
-#include "flash/bootp.h"
-#include "flash/engine.h"
-#include "flash/magic_packet.h"
-#include "flash/tftp.h"
+#include "core/flash/bootp.h"
+#include "core/flash/engine.h"
+#include "core/flash/magic_packet.h"
+#include "core/flash/tftp.h"
+#include "tests/flash/fake_transport.h"
 
 namespace qde::flash {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/transport.h"
+#include "core/flash/transport.h"
 
 namespace qde::flash::testing {
 

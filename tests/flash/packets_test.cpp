@@ -4,10 +4,10 @@
 #include <numeric>
 #include <vector>
 
-#include "flash/bootp.h"
-#include "flash/byte_list.h"
-#include "flash/magic_packet.h"
-#include "flash/tftp.h"
+#include "core/flash/bootp.h"
+#include "core/flash/byte_list.h"
+#include "core/flash/magic_packet.h"
+#include "core/flash/tftp.h"
 
 namespace qde::flash {
 namespace {

@@ -1,7 +1,7 @@
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
-#include "gtk_style.h"
-#include "support/require.h"
+#include "manager/gtk_style.h"
+#include "tests/support/require.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

@@ -31,7 +31,7 @@
 //
 // Messages of the toolkit's log (wxLogError and friends) are captured, not
 // shown: TakeLogMessages(). Failed wxASSERTs fail the running test.
-#include "manager_dialog.h"
+#include "manager/manager_dialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/colour.h>

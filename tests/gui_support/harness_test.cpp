@@ -1,6 +1,6 @@
 // The harness's own promises: modal dialogs are captured and answered, the
 // pump is bounded, real pointer clicks reach the toolkit, misuse is reported.
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
 #include <gtest/gtest-spi.h>
 #include <wx/button.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child.h"
+#include "tests/support/child.h"
 
 namespace qde::testing {
 namespace {

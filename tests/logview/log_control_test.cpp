@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "gui_support/gui_harness.h"
-#include "log_control.h"
-#include "support/require.h"
+#include "manager/log_control.h"
+#include "tests/gui_support/gui_harness.h"
+#include "tests/support/require.h"
 
 namespace {
 

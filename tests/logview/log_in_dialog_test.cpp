@@ -1,6 +1,6 @@
 // The main window's log is the log control, made as the text control was,
 // and stays usable while a device streams HEX data into it.
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
 #include <wx/font.h>
 #include <wx/textctrl.h>

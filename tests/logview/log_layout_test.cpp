@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "log_layout.h"
-#include "log_text.h"
+#include "core/log/log_layout.h"
+#include "core/log/log_text.h"
 
 namespace {
 

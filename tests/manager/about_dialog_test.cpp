@@ -1,8 +1,8 @@
 // The About dialog: its logo from "qdep.qdp" in whatever image format, or
 // none, and its texts.
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
-#include "about_dialog.h"
+#include "manager/about_dialog.h"
 
 #include <wx/dialog.h>
 #include <wx/ffile.h>

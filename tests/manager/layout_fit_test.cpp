@@ -2,7 +2,7 @@
 // needs to draw it, lies inside its parent, and no two controls share pixels.
 // These fail when the application style sheet or the fonts stop fitting the
 // layout (buttons, entries and tabs clipped; labels running into fields).
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
 #include <gtk/gtk.h>
 #include <wx/notebook.h>

@@ -1,6 +1,6 @@
 // The log: where AppendLog puts its line breaks, which text carries a colour,
 // and Clear Log.
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
 #include <wx/textctrl.h>
 

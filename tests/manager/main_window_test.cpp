@@ -1,6 +1,6 @@
 // The main window as it opens: its controls, ids, creation order, the device
 // table's setup, and the selection rules of the Terminal page.
-#include "gui_support/gui_harness.h"
+#include "tests/gui_support/gui_harness.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

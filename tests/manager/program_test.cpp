@@ -1,7 +1,7 @@
 // qdemanager as a program: it ends with success when its window is closed, and
 // says what is missing when there is no display.
-#include "support/child.h"
-#include "support/require.h"
+#include "tests/support/child.h"
+#include "tests/support/require.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child.h"
+#include "tests/support/child.h"
 
 namespace {
 

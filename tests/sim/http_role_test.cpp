@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/child.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "tests/support/child.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace qde::testing {
 namespace {

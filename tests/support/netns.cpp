@@ -1,4 +1,4 @@
-#include "support/netns.h"
+#include "tests/support/netns.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

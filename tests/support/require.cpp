@@ -1,4 +1,4 @@
-#include "support/require.h"
+#include "tests/support/require.h"
 
 #include <cstdlib>
 #include <unistd.h>

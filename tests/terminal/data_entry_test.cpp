@@ -1,8 +1,8 @@
-#include "data_entry.h"
+#include "core/terminal/data_entry.h"
 
 #include <gtest/gtest.h>
 
-#include "test_bytes.h"
+#include "tests/terminal/test_bytes.h"
 
 namespace {
 

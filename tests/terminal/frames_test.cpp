@@ -1,4 +1,4 @@
-#include "qd_protocol.h"
+#include "core/terminal/qd_protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "test_bytes.h"
-#include "vmpc.h"
+#include "core/terminal/vmpc.h"
+#include "tests/terminal/test_bytes.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <deque>
 
-#include "connection.h"
-#include "receive_path.h"
-#include "send_path.h"
-#include "test_bytes.h"
-#include "write_all.h"
+#include "core/terminal/connection.h"
+#include "core/terminal/receive_path.h"
+#include "core/terminal/send_path.h"
+#include "core/terminal/write_all.h"
+#include "tests/terminal/test_bytes.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <random>
 
-#include "data_entry.h"
-#include "qd_protocol.h"
-#include "telnet_filter.h"
+#include "core/terminal/data_entry.h"
+#include "core/terminal/qd_protocol.h"
+#include "core/terminal/telnet_filter.h"
 
 namespace {
 

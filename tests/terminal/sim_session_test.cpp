@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "test_bytes.h"
+#include "tests/terminal/test_bytes.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "telnet_filter.h"
+#include "core/terminal/telnet_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "test_bytes.h"
+#include "tests/terminal/test_bytes.h"
 
 namespace {
 

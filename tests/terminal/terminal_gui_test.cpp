@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "gui_support/gui_harness.h"
-#include "support/child.h"
-#include "support/require.h"
+#include "tests/gui_support/gui_harness.h"
+#include "tests/support/child.h"
+#include "tests/support/require.h"
 
 namespace {
 

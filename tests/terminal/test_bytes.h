@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "byte_list.h"
+#include "core/terminal/vocabulary.h"
 
 // "96 61 0A" -> {0x96, 0x61, 0x0A}
 inline ByteList hex_bytes(const std::string& text) {

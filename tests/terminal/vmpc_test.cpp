@@ -1,10 +1,10 @@
-#include "vmpc.h"
+#include "core/terminal/vmpc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "test_bytes.h"
+#include "tests/terminal/test_bytes.h"
 
 namespace {
 

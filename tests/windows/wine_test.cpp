@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "../flash/command_line_cases.h"
-#include "support/child.h"
-#include "support/netns.h"
-#include "support/require.h"
+#include "tests/flash/command_line_cases.h"
+#include "tests/support/child.h"
+#include "tests/support/netns.h"
+#include "tests/support/require.h"
 
 namespace {
 

@@ -1,0 +1,227 @@
+#include "core/flash/engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/flash/bootp.h"
+#include "core/flash/magic_packet.h"
+#include "core/flash/tftp.h"
+#include "core/flash/trace.h"
+
+namespace qde::flash {
+
+std::uint16_t random_data_port() {
+  return static_cast<std::uint16_t>(0x8000 + (std::rand() & 0x1FFF));
+}
+
+namespace {
+
+// Enough draws to have tried every port of the data range: beyond that the
+// address itself is unusable and retrying would only spin.
+constexpr int kDataPortAttempts = 0x2000;
+
+class Engine {
+ public:
+  Engine(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,
+         Transport& transport, const ProgressCallback& progress, volatile std::sig_atomic_t* stop,
+         const PortSource& next_data_port)
+      : image_(image),
+        image_size_(image_size),
+        settings_(settings),
+        net_(transport),
+        progress_(progress),
+        stop_(stop),
+        next_data_port_(next_data_port) {}
+
+  int run() {
+    int status = open_sockets();
+    if (status != 0) return status;
+    // A stop requested before this point (an interrupt while the image
+    // loaded) is kept: clearing it here would lose the user's interrupt.
+    trace("Sending \"Magic\" packet to initiate Ethernet Boot Loader\n");
+    send_magic();
+    trace("Starting BOOTP/TFTP Server\n");
+    status = serve();
+    close_all();
+    return status;
+  }
+
+ private:
+  int open_sockets() {
+    trace("Setting up network connections\n");
+    trace("... Creating sockete for BOOTP server\n");
+    if (!net_.open(Channel::Bootp, kBootpServerPort)) return socket_failure(2);
+    trace("... Creating sockete for TFTP server\n");
+    if (!net_.open(Channel::Tftp, kTftpPort)) {
+      net_.close(Channel::Bootp);
+      return socket_failure(3);
+    }
+    trace("... Creating sockete for MAGIG packet transmission\n");
+    if (!net_.open(Channel::Magic, kMagicPort)) {
+      net_.close(Channel::Tftp);
+      net_.close(Channel::Bootp);
+      return socket_failure(4);
+    }
+    return 0;
+  }
+
+  int socket_failure(int status) {
+    std::fputs("Cannot allocate socket\n", stderr);
+    const std::string why = net_.error_text();
+    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+    return status;
+  }
+
+  int serve() {
+    for (;;) {
+      if (*stop_) return 0;
+      trace("Waiting for packet ...\n");
+      Readiness ready;
+      const WaitResult result = net_.wait(kWaitMilliseconds, &ready);
+      // A failed wait (a signal, most likely) goes round again so that the
+      // stop flag is read; nothing is read from sockets that are not ready.
+      if (result == WaitResult::Failed) continue;
+      if (result == WaitResult::Timeout) {
+        on_timeout();
+        continue;
+      }
+      if (ready.bootp) on_bootp();
+      const unsigned transfer_before = transfer_generation_;
+      if (ready.tftp) {
+        const int status = on_tftp();
+        if (status != 0) return status;
+      }
+      // A data socket opened in this pass by a new read request is not the one found ready.
+      if (ready.data && has_data_socket_ && transfer_generation_ == transfer_before && on_data()) return 0;
+    }
+  }
+
+  void on_timeout() {
+    ++idle_count_;
+    if (has_data_socket_ && idle_count_ > 1) {
+      trace("... Rebuilding TFTP data packet (Block %d)\n", block_);
+      trace("Resending TFTP data packet (Block %d)\n", block_);
+      send_block();
+    }
+    if (!bootp_replied_) {
+      trace("... Resending \"Magic\" packet.\n");
+      send_magic();
+    }
+  }
+
+  void on_bootp() {
+    trace("... Reading BOOTP packet\n");
+    Endpoint from;
+    const long size = net_.receive(Channel::Bootp, buffer_, sizeof buffer_, &from);
+    if (size < 0) return;
+    trace("... Verifying BOOTP packet\n");
+    // Bytes beyond a short request read as zero, never as leftovers of an earlier datagram.
+    const BootpMessage request = bootp_from_datagram(buffer_, static_cast<std::size_t>(size));
+    if (!is_boot_request_for(request, settings_.device_mac)) return;
+    trace("... Generating BOOTP response\n");
+    const BootpMessage reply = build_boot_reply(request, settings_.device_ip, settings_.local_ip);
+    bootp_replied_ = true;
+    trace("... Sending BOOTP response\n");
+    net_.send(Channel::Bootp, reply.data(), reply.size(), Endpoint{platform::kBroadcastAddress, from.port});
+  }
+
+  int on_tftp() {
+    trace("... Reading TFTP packet\n");
+    Endpoint from;
+    const long size = net_.receive(Channel::Tftp, buffer_, sizeof buffer_, &from);
+    if (size < 0) return 0;
+    trace("... Verifying TFTP RRQ request\n");
+    if (!is_read_request(buffer_, static_cast<std::size_t>(size))) {
+      trace("... Generate ERROR packet since RRQ\n");
+      trace("... packet not received\n");
+      const auto error = build_only_rrq_error();
+      net_.send(Channel::Tftp, error.data(), error.size(), from);
+      return 0;
+    }
+    if (has_data_socket_) {
+      trace("... Restarting TFTP session\n");
+      net_.close(Channel::Data);
+      has_data_socket_ = false;
+    }
+    trace("... Create TFTP data socket\n");
+    int attempts = 0;
+    while (!net_.open(Channel::Data, next_data_port_())) {
+      if (++attempts == kDataPortAttempts) return socket_failure(3);
+    }
+    has_data_socket_ = true;
+    ++transfer_generation_;
+    client_ = from;
+    block_ = 1;
+    trace("... Building TFTP packet (Block %d)\n", block_);
+    trace("... Sending TFTP data packet (Block %d)\n", block_);
+    send_block();
+    return 0;
+  }
+
+  // True once the last block is acknowledged.
+  bool on_data() {
+    trace("... Reading TFTP data packet\n");
+    Endpoint from;
+    const long size = net_.receive(Channel::Data, buffer_, sizeof buffer_, &from);
+    if (size < 0) return false;
+    trace("... Verify TFTP packet is ACK\n");
+    // Stale and duplicate ACKs are dropped without a send (no Sorcerer's Apprentice).
+    if (!is_ack_for(buffer_, static_cast<std::size_t>(size), block_)) return false;
+    client_ = from;
+    if (is_last_block(block_, image_size_)) {
+      progress_(100);
+      return true;
+    }
+    progress_(progress_percent(block_, image_size_));
+    ++block_;
+    trace("... Building TFTP packet (Block %d)\n", block_);
+    trace("... Sending TFTP data packet (Block %d)\n", block_);
+    send_block();
+    return false;
+  }
+
+  void send_block() {
+    const std::size_t size = build_data_packet(image_, image_size_, block_, buffer_);
+    net_.send(Channel::Data, buffer_, size, client_);
+    idle_count_ = 0;
+  }
+
+  void send_magic() {
+    const auto packet = build_magic_packet(settings_.device_mac);
+    net_.send(Channel::Magic, packet.data(), packet.size(), Endpoint{platform::kBroadcastAddress, kMagicPort});
+  }
+
+  void close_all() {
+    trace("Closing network connections\n");
+    if (has_data_socket_) net_.close(Channel::Data);
+    net_.close(Channel::Tftp);
+    net_.close(Channel::Bootp);
+    net_.close(Channel::Magic);
+  }
+
+  const std::uint8_t* image_;
+  const std::uint32_t image_size_;
+  const EngineSettings& settings_;
+  Transport& net_;
+  const ProgressCallback& progress_;
+  volatile std::sig_atomic_t* stop_;
+  const PortSource& next_data_port_;
+
+  std::uint8_t buffer_[kPacketBufferSize] = {};
+  bool bootp_replied_ = false;
+  bool has_data_socket_ = false;
+  unsigned transfer_generation_ = 0;
+  unsigned idle_count_ = 0;
+  std::uint32_t block_ = 0;
+  Endpoint client_;  // the transfer's client: where DATA and its retransmissions go
+};
+
+}  // namespace
+
+int serve_image(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,
+                Transport& transport, const ProgressCallback& progress,
+                volatile std::sig_atomic_t* stop_requested, const PortSource& next_data_port) {
+  return Engine(image, image_size, settings, transport, progress, stop_requested, next_data_port).run();
+}
+
+}  // namespace qde::flash
