@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/flash/addresses.h"
-#include "core/flash/byte_list.h"
+#include "core/net/address.h"
+#include "core/net/byte_list.h"
 #include "core/flash/trace.h"
 #include "flash/download.h"
 #include "flash/interrupt.h"
@@ -65,7 +65,7 @@ bool all_zero(const std::uint8_t* bytes, std::size_t n) {
 // The address the device is told to load from. The host name resolves to a
 // loopback address on Linux, so ask the routing table instead, and fall back
 // to the first interface that is up.
-bool find_local_ip(const Ipv4& device_ip, Ipv4* local_ip) {
+bool find_local_ip(const net::Ipv4& device_ip, net::Ipv4* local_ip) {
   return platform::local_address_towards(device_ip, local_ip) || platform::first_interface_address(local_ip);
 }
 
@@ -95,8 +95,8 @@ int run_command_line(int argc, char** argv) {
     return 0;
   }
 
-  Mac device_mac{};
-  Ipv4 device_ip{};
+  net::Mac device_mac{};
+  net::Ipv4 device_ip{};
   static const option kOptions[] = {
       {"ip", required_argument, nullptr, 'i'},
       {"mac", required_argument, nullptr, 'm'},
@@ -108,12 +108,12 @@ int run_command_line(int argc, char** argv) {
   while ((opt = getopt_long(argc, argv, "m:i:", kOptions, nullptr)) != -1) {
     switch (opt) {
       case 'i': {
-        const int n = parse_byte_list(optarg, device_ip.data(), 4, 10);
+        const int n = net::parse_byte_list(optarg, device_ip.data(), 4, 10);
         if (n != 4) return fail_with_usage("Error Processing IP " + std::to_string(n), kBadIp);
         break;
       }
       case 'm': {
-        const int n = parse_byte_list(optarg, device_mac.data(), 6, 16);
+        const int n = net::parse_byte_list(optarg, device_mac.data(), 6, 16);
         if (n != 6) return fail_with_usage("Error Processing MAC " + std::to_string(n), kBadMac);
         break;
       }
@@ -145,10 +145,10 @@ int run_command_line(int argc, char** argv) {
     platform::net_stop();
     return 1;
   }
-  Ipv4 local_ip{};
+  net::Ipv4 local_ip{};
   if (!find_local_ip(device_ip, &local_ip)) {
     std::fprintf(stderr, "Cannot find a local IPv4 address to reach %s (no route, and no interface is up)\n",
-                 platform::to_string(device_ip).c_str());
+                 net::to_string(device_ip).c_str());
     platform::net_stop();
     return 1;
   }

@@ -6,7 +6,7 @@
 
 namespace qde::flash {
 
-int run_download(const Mac& device_mac, const Ipv4& local_ip, const Ipv4& device_ip,
+int run_download(const net::Mac& device_mac, const net::Ipv4& local_ip, const net::Ipv4& device_ip,
                  const std::string& image_path, const ProgressCallback& progress) {
   Image image;
   if (load_image(image_path, &image) != 0) return 1;

@@ -51,11 +51,11 @@ WaitResult UdpTransport::wait(int timeout_ms, Readiness* ready) {
   return WaitResult::Ready;
 }
 
-long UdpTransport::receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) {
+long UdpTransport::receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) {
   return udp_receive(socket_of(channel), buffer, capacity, from);
 }
 
-void UdpTransport::send(Channel channel, const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+void UdpTransport::send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) {
   udp_send(socket_of(channel), data, size, to);
 }
 

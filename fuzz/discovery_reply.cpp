@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool arp_finds = data[0] & 1;
   const std::size_t received = std::min(size - 1, kReplyBufferSize);
   const std::vector<std::uint8_t> datagram(data + 1, data + 1 + received);
-  const Ipv4 source{192, 168, 0, 20};
-  const Mac arp_mac{0x02, 0, 0, 0, 0, 0x99};
+  const qde::net::Ipv4 source{192, 168, 0, 20};
+  const qde::net::Mac arp_mac{0x02, 0, 0, 0, 0, 0x99};
 
   bool valid = received >= 4 && datagram[0] == 0xFE && datagram[1] >= 4 && datagram[1] <= received &&
                datagram[2] == 0x02;
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < datagram[1]; ++i) sum = static_cast<std::uint8_t>(sum + datagram[i]);
     valid = sum == 0;
   }
-  FUZZ_CHECK(IsValidReply(datagram.data(), received) == valid);
+  FUZZ_CHECK(is_valid_reply(datagram.data(), received) == valid);
   if (!valid) {
-    FUZZ_CHECK(!ParseQueryReply(datagram.data(), received, source, {}));
+    FUZZ_CHECK(!parse_query_reply(datagram.data(), received, source, {}));
     return 0;
   }
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t len = datagram[1];
   const std::vector<std::uint8_t> packet(datagram.begin(), datagram.begin() + len);
   int lookups = 0;
-  const QueryReply r = ReadQueryReply(packet.data(), source, [&](const Ipv4& ip, Mac& mac) {
+  const QueryReply r = read_query_reply(packet.data(), source, [&](const qde::net::Ipv4& ip, qde::net::Mac& mac) {
     ++lookups;
     FUZZ_CHECK(ip == source);
     if (arp_finds) mac = arp_mac;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (len > 15) {
     FUZZ_CHECK(lookups == 0 && std::memcmp(r.macAddress.data(), packet.data() + 9, 6) == 0);
   } else {
-    FUZZ_CHECK(lookups == 1 && r.macAddress == (arp_finds ? arp_mac : Mac{}));
+    FUZZ_CHECK(lookups == 1 && r.macAddress == (arp_finds ? arp_mac : qde::net::Mac{}));
   }
   if (len <= 19) FUZZ_CHECK(r.version == 0);
   const std::size_t title = strnlen(r.title.data(), r.title.size());
@@ -59,15 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::memcmp(r.title.data(), packet.data() + 19, title) == 0);
     FUZZ_CHECK(title == 63 || packet[19 + title] == 0);  // cut at its NUL or at 63 characters
   } else if (len == 10) {
-    FUZZ_CHECK(std::strcmp(r.title.data(), BoardName(r.boardType)) == 0);
+    FUZZ_CHECK(std::strcmp(r.title.data(), board_name(r.boardType)) == 0);
   } else {
     FUZZ_CHECK(title == 0);
   }
 
-  const DeviceRow row = RowFromReply(r);
+  const DeviceRow row = row_from_reply(r);
   FUZZ_CHECK(row.ip == "192.168.0.20");
   FUZZ_CHECK(row.mac.size() == 17);
   FUZZ_CHECK(row.firmware == std::to_string(r.version));
-  FUZZ_CHECK(row.name.empty() || (row.name == r.title.data() && IsValidUtf8(row.name.data(), row.name.size())));
+  FUZZ_CHECK(row.name.empty() || (row.name == r.title.data() && is_valid_utf8(row.name.data(), row.name.size())));
   return 0;
 }

@@ -25,18 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> datagram(data, data + size);
   const std::string text(datagram.begin(), datagram.end());
 
-  const long version = LeadingVersionNumber(text);
+  const long version = leading_version_number(text);
   FUZZ_CHECK(version >= 0 && version <= kHighestSsdpVersion + 1);
 
-  const auto row = matcher.Match(datagram.data(), datagram.size());
+  const auto row = matcher.match(datagram.data(), datagram.size());
   if (!row) return 0;
-  FUZZ_CHECK(IsValidUtf8(datagram.data(), datagram.size()));
+  FUZZ_CHECK(is_valid_utf8(datagram.data(), datagram.size()));
   FUZZ_CHECK(!row->name.empty() && only(row->name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"));
   FUZZ_CHECK(text.find("SERVER: " + row->name) != std::string::npos);
   FUZZ_CHECK(!row->ip.empty() && only(row->ip, " abcdefghijklmnopqrstuvwxyz0123456789/."));
   FUZZ_CHECK(text.find("LOCATION: http://" + row->ip + ":") != std::string::npos);
   FUZZ_CHECK(!row->firmware.empty() && only(row->firmware, "0123456789."));
-  FUZZ_CHECK(LeadingVersionNumber(row->firmware) <= kHighestSsdpVersion);
+  FUZZ_CHECK(leading_version_number(row->firmware) <= kHighestSsdpVersion);
   FUZZ_CHECK(text.find(row->firmware) != std::string::npos);
   // Six pairs of the 12-character USN suffix.
   FUZZ_CHECK(row->mac.size() == 17);

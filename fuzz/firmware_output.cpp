@@ -9,6 +9,8 @@
 #include "fuzz/check.h"
 #include "fuzz/input.h"
 
+using namespace qde::firmware;
+
 namespace {
 
 void check_line(const std::string& line, std::string* joined) {

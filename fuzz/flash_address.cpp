@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/flash/byte_list.h"
+#include "core/net/byte_list.h"
 #include "fuzz/check.h"
 
 namespace {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Exactly count bytes on the heap, so that a write past them is caught.
   std::vector<std::uint8_t> out(count, 0xEE);
-  const int converted = qde::flash::parse_byte_list(text.c_str(), out.data(), count, base);
+  const int converted = qde::net::parse_byte_list(text.c_str(), out.data(), count, base);
   FUZZ_CHECK(converted >= 0 && converted <= count);
 
   // Each counted field holds the low 8 bits of its leading number; the field

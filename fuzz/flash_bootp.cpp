@@ -12,9 +12,9 @@ namespace {
 
 using namespace qde::flash;
 
-const Mac kMac{0x00, 0x1a, 0xb6, 0x02, 0x03, 0x04};
-const Ipv4 kDeviceIp{192, 168, 0, 133};
-const Ipv4 kServerIp{192, 168, 0, 1};
+const qde::net::Mac kMac{0x00, 0x1a, 0xb6, 0x02, 0x03, 0x04};
+const qde::net::Ipv4 kDeviceIp{192, 168, 0, 133};
+const qde::net::Ipv4 kServerIp{192, 168, 0, 1};
 constexpr std::size_t kEngineBuffer = 700;  // the engine never reads more of one datagram
 
 bool is_stellaris(const std::uint8_t* sname) {

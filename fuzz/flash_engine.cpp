@@ -31,16 +31,16 @@ namespace {
 using namespace qde::flash;
 using namespace engine_script;
 
-const Endpoint kSources[] = {
+const qde::net::Endpoint kSources[] = {
     {{10, 77, 0, 9}, 68}, {{10, 77, 0, 9}, 2001}, {{10, 77, 0, 50}, 68}, {{10, 77, 0, 50}, 3002}};
 
-bool same(const Endpoint& a, const Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
+bool same(const qde::net::Endpoint& a, const qde::net::Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
 
 int index_of(Channel c) { return static_cast<int>(c); }
 
 struct Datagram {
   std::vector<std::uint8_t> bytes;
-  Endpoint from;
+  qde::net::Endpoint from;
   bool read_fails = false;
 };
 
@@ -49,11 +49,11 @@ struct LastRead {
   bool valid = false;
   bool answered = false;
   std::vector<std::uint8_t> bytes;
-  Endpoint from;
+  qde::net::Endpoint from;
 };
 
-Mac device_mac() {
-  Mac mac;
+qde::net::Mac device_mac() {
+  qde::net::Mac mac;
   std::memcpy(mac.data(), kDeviceMac, 6);
   return mac;
 }
@@ -132,7 +132,7 @@ class ScriptedTransport : public Transport {
     return WaitResult::Ready;
   }
 
-  long receive(Channel c, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) override {
+  long receive(Channel c, std::uint8_t* buffer, std::size_t capacity, qde::net::Endpoint* from) override {
     FUZZ_CHECK(c != Channel::Magic);
     FUZZ_CHECK(open_[index_of(c)]);
     // A blocking read of an empty socket never returns.
@@ -164,7 +164,7 @@ class ScriptedTransport : public Transport {
     return static_cast<long>(n);
   }
 
-  void send(Channel c, const std::uint8_t* data, std::size_t size, const Endpoint& to) override {
+  void send(Channel c, const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) override {
     FUZZ_CHECK(open_[index_of(c)]);
     FUZZ_CHECK(!completed_);
     switch (c) {
@@ -250,38 +250,38 @@ class ScriptedTransport : public Transport {
     queue(c).push_back(std::move(d));
   }
 
-  Endpoint source() { return kSources[in_.byte() % 4]; }
+  qde::net::Endpoint source() { return kSources[in_.byte() % 4]; }
 
   void queue_event(Op op) {
     switch (op) {
       case kRawBootp:
       case kRawTftp:
       case kRawData: {
-        const Endpoint from = source();
+        const qde::net::Endpoint from = source();
         const std::size_t length = in_.u16() % (kMaxDatagram + 1);
         const Channel c = op == kRawBootp ? Channel::Bootp : op == kRawTftp ? Channel::Tftp : Channel::Data;
         push(c, Datagram{in_.take(length), from});
         break;
       }
       case kBootRequest: {
-        const Endpoint from = source();
+        const qde::net::Endpoint from = source();
         push(Channel::Bootp, Datagram{boot_request(static_cast<Variant>(in_.byte() % kVariantCount)), from});
         break;
       }
       case kReadRequest:
       case kWriteRequest: {
-        const Endpoint from = source();
+        const qde::net::Endpoint from = source();
         push(Channel::Tftp, Datagram{build_request(op == kReadRequest ? kRrq : kWrq, "firmware.bin"), from});
         break;
       }
       case kAckCurrent: {
-        const Endpoint from = source();
+        const qde::net::Endpoint from = source();
         const auto ack = build_ack(static_cast<std::uint16_t>(last_block_sent_));
         push(Channel::Data, Datagram{{ack.begin(), ack.end()}, from});
         break;
       }
       case kAckNumber: {
-        const Endpoint from = source();
+        const qde::net::Endpoint from = source();
         const auto ack = build_ack(in_.u16());
         push(Channel::Data, Datagram{{ack.begin(), ack.end()}, from});
         break;
@@ -300,7 +300,7 @@ class ScriptedTransport : public Transport {
   }
 
   std::vector<std::uint8_t> boot_request(Variant variant) {
-    Mac mac = device_mac();
+    qde::net::Mac mac = device_mac();
     if (variant == kOtherMac) mac[5] ^= 0x40;
     const char* name = variant == kUpperCaseName ? "STELLARIS"
                        : variant == kOtherName   ? "stellarix"
@@ -313,9 +313,9 @@ class ScriptedTransport : public Transport {
     return bytes;
   }
 
-  void check_magic(const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+  void check_magic(const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) {
     FUZZ_CHECK(is_magic_packet_for(data, size, device_mac()));
-    FUZZ_CHECK(same(to, Endpoint{{255, 255, 255, 255}, 9}));
+    FUZZ_CHECK(same(to, qde::net::Endpoint{{255, 255, 255, 255}, 9}));
     FUZZ_CHECK(!bootp_replied_);  // the device is awake once its request was answered
     if (magic_sent_ > 0) {
       FUZZ_CHECK(in_timeout_ && !magic_in_pass_);  // repeated once per time-out, no more
@@ -324,13 +324,13 @@ class ScriptedTransport : public Transport {
     ++magic_sent_;
   }
 
-  void check_boot_reply(const std::uint8_t* reply, std::size_t size, const Endpoint& to) {
+  void check_boot_reply(const std::uint8_t* reply, std::size_t size, const qde::net::Endpoint& to) {
     FUZZ_CHECK(last_bootp_.valid && !last_bootp_.answered);
     FUZZ_CHECK(acceptable_request(last_bootp_.bytes));
     last_bootp_.answered = true;
     bootp_replied_ = true;
     FUZZ_CHECK(size == kBootpSize);
-    FUZZ_CHECK(same(to, Endpoint{{255, 255, 255, 255}, last_bootp_.from.port}));
+    FUZZ_CHECK(same(to, qde::net::Endpoint{{255, 255, 255, 255}, last_bootp_.from.port}));
     std::uint8_t request[kBootpSize] = {};
     std::copy_n(last_bootp_.bytes.begin(), std::min(last_bootp_.bytes.size(), kBootpSize), request);
     FUZZ_CHECK(reply[0] == 2);
@@ -344,7 +344,7 @@ class ScriptedTransport : public Transport {
     }
   }
 
-  void check_error_reply(const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+  void check_error_reply(const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) {
     FUZZ_CHECK(!(size >= 2 && data[0] == 0 && data[1] == kData));  // never DATA from port 69
     FUZZ_CHECK(last_tftp_.valid && !last_tftp_.answered);
     const auto& request = last_tftp_.bytes;
@@ -356,7 +356,7 @@ class ScriptedTransport : public Transport {
     FUZZ_CHECK(same(to, last_tftp_.from));
   }
 
-  void check_data(const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+  void check_data(const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) {
     FUZZ_CHECK(size >= 4 && data[0] == 0 && data[1] == kData);
     const std::uint16_t wire_block = static_cast<std::uint16_t>(data[2] << 8 | data[3]);
     std::uint32_t block;
@@ -408,13 +408,13 @@ class ScriptedTransport : public Transport {
   bool bootp_replied_ = false;
   int magic_sent_ = 0;
   bool rrq_pending_ = false;
-  Endpoint rrq_from_;
+  qde::net::Endpoint rrq_from_;
   bool transfer_ = false;
-  Endpoint client_;
+  qde::net::Endpoint client_;
   std::uint32_t in_flight_ = 0;
   std::uint32_t last_block_sent_ = 0;
   bool ack_pending_ = false;
-  Endpoint ack_from_;
+  qde::net::Endpoint ack_from_;
   int last_percent_ = 0;
   unsigned idle_ = 0;
   bool in_timeout_ = false, expect_retransmit_ = false, expect_magic_ = false;

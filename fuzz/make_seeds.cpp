@@ -15,6 +15,8 @@
 #include "core/terminal/vmpc.h"
 #include "fuzz/engine_script.h"
 
+using namespace qde::terminal;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace qde::flash;
@@ -47,7 +49,7 @@ Bytes be32(std::uint32_t v) {
           static_cast<std::uint8_t>(v)};
 }
 
-const Mac kMac{0x00, 0x1a, 0xb6, 0x02, 0x03, 0x04};
+const qde::net::Mac kMac{0x00, 0x1a, 0xb6, 0x02, 0x03, 0x04};
 
 void flash_bootp() {
   const BootpMessage request = build_boot_request(kMac, 0x1234abcd, "stellaris");

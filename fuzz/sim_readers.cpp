@@ -14,6 +14,8 @@
 #include "sim/http_page.h"
 #include "sim/terminal_session.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 using namespace qde::sim;

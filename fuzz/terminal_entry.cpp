@@ -11,6 +11,8 @@
 #include "core/terminal/data_entry.h"
 #include "fuzz/check.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 bool is_hex(std::uint8_t c) { return std::strchr("0123456789abcdefABCDEF", c) && c != 0; }

@@ -12,6 +12,8 @@
 #include "fuzz/check.h"
 #include "fuzz/input.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 enum Event : std::uint8_t {

@@ -19,6 +19,8 @@
 #include "fuzz/check.h"
 #include "fuzz/input.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 enum Event : std::uint8_t { kConnect, kReceive, kSend, kEventCount };

@@ -9,6 +9,8 @@
 #include "core/terminal/telnet_filter.h"
 #include "fuzz/check.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 constexpr std::uint8_t kIac = 0xFF, kDont = 0xFE, kDo = 0xFD, kWont = 0xFC, kWill = 0xFB, kAyt = 0xF6;

@@ -130,7 +130,7 @@ private:
     void OnSocketEvent(wxSocketEvent& event);
     void CreateTerminal();
     void DrainTerminalInput();
-    bool WriteTerminal(const ByteList& bytes);
+    bool WriteTerminal(const qde::terminal::ByteList& bytes);
 
     MyPipedProcess* currentProcess;
     wxTextCtrl* TextCtrl6;
@@ -185,11 +185,11 @@ private:
         void operator()(wxSocketBase* socket) const;
     };
     std::unique_ptr<wxSocketClient, SocketDestroyer> socket;
-    c_telnet_filter telnetFilter{nullptr};
-    QD_vmpc_noiv_prot vmpcNoivProtocol;
-    QD_vmpc_prot vmpcKsaProtocol;
-    QD_vmpc_ksa3_prot vmpcKsa3Protocol;
-    c_QD_protocol* active_protocol = nullptr;
+    qde::terminal::c_telnet_filter telnetFilter{nullptr};
+    qde::terminal::QD_vmpc_noiv_prot vmpcNoivProtocol;
+    qde::terminal::QD_vmpc_prot vmpcKsaProtocol;
+    qde::terminal::QD_vmpc_ksa3_prot vmpcKsa3Protocol;
+    qde::terminal::c_QD_protocol* active_protocol = nullptr;
     // Brings a long drain back after the event loop has had a turn.
     wxTimer terminalDrainTimer;
     // Set while Connect waits for the connection, which runs the event loop:

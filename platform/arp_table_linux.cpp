@@ -10,8 +10,8 @@ namespace {
 constexpr unsigned kArpComplete = 0x2;  // ATF_COM: the hardware address is known
 }
 
-bool FindInArpTable(std::string_view table, const std::array<uint8_t, 4>& ip,
-                    std::array<uint8_t, 6>& mac) {
+bool find_in_arp_table(std::string_view table, const net::Ipv4& ip,
+                    net::Mac& mac) {
   char wanted[16];
   std::snprintf(wanted, sizeof wanted, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
   std::istringstream lines{std::string(table)};
@@ -35,14 +35,14 @@ bool FindInArpTable(std::string_view table, const std::array<uint8_t, 4>& ip,
   return false;
 }
 
-bool LookupHardwareAddress(const std::array<uint8_t, 4>& ip, std::array<uint8_t, 6>& mac) {
+bool lookup_hardware_address(const net::Ipv4& ip, net::Mac& mac) {
   // thread-self: the table of this thread's network namespace.
   std::ifstream file("/proc/thread-self/net/arp");
   if (!file) file.open("/proc/net/arp");
   if (!file) return false;
   std::stringstream text;
   text << file.rdbuf();
-  return FindInArpTable(text.str(), ip, mac);
+  return find_in_arp_table(text.str(), ip, mac);
 }
 
 }  // namespace qde::platform

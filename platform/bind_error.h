@@ -8,6 +8,6 @@
 
 namespace qde::platform {
 
-std::string bind_error_text(const Ipv4& local, std::uint16_t port, int error_code);
+std::string bind_error_text(const net::Ipv4& local, std::uint16_t port, int error_code);
 
 }  // namespace qde::platform

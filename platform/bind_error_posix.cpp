@@ -5,8 +5,8 @@
 
 namespace qde::platform {
 
-std::string bind_error_text(const Ipv4& local, std::uint16_t port, int error_code) {
-  std::string text = "cannot bind UDP port " + std::to_string(port) + " on " + to_string(local) +
+std::string bind_error_text(const net::Ipv4& local, std::uint16_t port, int error_code) {
+  std::string text = "cannot bind UDP port " + std::to_string(port) + " on " + net::to_string(local) +
                      ": " + std::strerror(error_code);
   if ((error_code == EACCES || error_code == EPERM) && port < 1024)
     text += " (ports below 1024 need root or the cap_net_bind_service capability, "

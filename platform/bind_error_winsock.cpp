@@ -4,8 +4,8 @@
 
 namespace qde::platform {
 
-std::string bind_error_text(const Ipv4& local, std::uint16_t port, int error_code) {
-  std::string text = "cannot bind UDP port " + std::to_string(port) + " on " + to_string(local) +
+std::string bind_error_text(const net::Ipv4& local, std::uint16_t port, int error_code) {
+  std::string text = "cannot bind UDP port " + std::to_string(port) + " on " + net::to_string(local) +
                      ": Winsock error " + std::to_string(error_code);
   if (error_code == WSAEADDRINUSE)
     text += " (another program on this computer, such as a DHCP or TFTP server, holds the port)";

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <vector>
 
+namespace qde::platform {
+
 struct ChildStopResult {
   std::vector<pid_t> interrupted;  // ended within the grace time after SIGINT
   std::vector<pid_t> killed;       // still running after it: sent SIGKILL
@@ -22,3 +24,5 @@ ChildStopResult stop_children(const std::vector<pid_t>& pids, std::chrono::milli
 
 // True once the child has ended (a zombie counts as ended); it stays unreaped.
 bool child_has_ended(pid_t pid);
+
+}  // namespace qde::platform

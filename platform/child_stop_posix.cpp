@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace qde::platform {
+
 namespace {
 
 // Sleeps in short steps until every child has ended or the time is up.
@@ -52,3 +54,5 @@ ChildStopResult stop_children(const std::vector<pid_t>& pids, std::chrono::milli
   wait_all_ended(result.killed, grace);
   return result;
 }
+
+}  // namespace qde::platform

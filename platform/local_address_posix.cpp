@@ -11,7 +11,7 @@
 
 namespace qde::platform {
 
-bool local_address_towards(const Ipv4& device, Ipv4* local) {
+bool local_address_towards(const net::Ipv4& device, net::Ipv4* local) {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in sa{};
@@ -28,7 +28,7 @@ bool local_address_towards(const Ipv4& device, Ipv4* local) {
   return ok;
 }
 
-bool first_interface_address(Ipv4* local) {
+bool first_interface_address(net::Ipv4* local) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
   bool found = false;

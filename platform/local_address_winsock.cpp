@@ -6,7 +6,7 @@
 
 namespace qde::platform {
 
-bool local_address_towards(const Ipv4& device, Ipv4* local) {
+bool local_address_towards(const net::Ipv4& device, net::Ipv4* local) {
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) return false;
   sockaddr_in sa{};
@@ -23,7 +23,7 @@ bool local_address_towards(const Ipv4& device, Ipv4* local) {
 }
 
 // The first address the local host name resolves to.
-bool first_interface_address(Ipv4* local) {
+bool first_interface_address(net::Ipv4* local) {
   const hostent* host = gethostbyname("");
   if (!host || host->h_addrtype != AF_INET || !host->h_addr_list[0]) return false;
   std::memcpy(local->data(), host->h_addr_list[0], 4);

@@ -17,7 +17,7 @@
 namespace qde::platform {
 namespace {
 
-sockaddr_in to_sockaddr(const Ipv4& ip, std::uint16_t port) {
+sockaddr_in to_sockaddr(const net::Ipv4& ip, std::uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
@@ -30,7 +30,7 @@ void set_error(std::string* error, std::string text) {
 }
 
 // The name of the interface that holds `local`, empty if none does.
-std::string interface_holding(const Ipv4& local) {
+std::string interface_holding(const net::Ipv4& local) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return {};
   std::string name;
@@ -61,7 +61,7 @@ int open_with_broadcast(bool broadcast, std::string* error) {
   return fd;
 }
 
-bool bind_to(int fd, const Ipv4& ip, std::uint16_t port, std::string* error) {
+bool bind_to(int fd, const net::Ipv4& ip, std::uint16_t port, std::string* error) {
   sockaddr_in sa = to_sockaddr(ip, port);
   if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
   set_error(error, bind_error_text(ip, port, errno));
@@ -70,15 +70,10 @@ bool bind_to(int fd, const Ipv4& ip, std::uint16_t port, std::string* error) {
 
 }  // namespace
 
-std::string to_string(const Ipv4& ip) {
-  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-         std::to_string(ip[3]);
-}
-
 bool net_start() { return true; }
 void net_stop() {}
 
-Socket udp_open(const Ipv4& local, std::uint16_t port, bool broadcast, bool bind,
+Socket udp_open(const net::Ipv4& local, std::uint16_t port, bool broadcast, bool bind,
                 std::string* error) {
   int fd = open_with_broadcast(broadcast, error);
   if (fd < 0) return kNoSocket;
@@ -91,11 +86,11 @@ Socket udp_open(const Ipv4& local, std::uint16_t port, bool broadcast, bool bind
 
 // Linux delivers 255.255.255.255 only to sockets bound to the wildcard
 // address, so the socket binds 0.0.0.0 and is tied to the interface instead.
-Socket udp_open_on_interface(const Ipv4& local, std::uint16_t port, bool bind,
+Socket udp_open_on_interface(const net::Ipv4& local, std::uint16_t port, bool bind,
                              std::string* error) {
   const std::string ifname = interface_holding(local);
   if (ifname.empty()) {
-    set_error(error, "no interface of this host has the address " + to_string(local));
+    set_error(error, "no interface of this host has the address " + net::to_string(local));
     return kNoSocket;
   }
   int fd = open_with_broadcast(true, error);
@@ -106,7 +101,7 @@ Socket udp_open_on_interface(const Ipv4& local, std::uint16_t port, bool bind,
     close(fd);
     return kNoSocket;
   }
-  if (bind && !bind_to(fd, kAnyAddress, port, error)) {
+  if (bind && !bind_to(fd, net::kAnyAddress, port, error)) {
     close(fd);
     return kNoSocket;
   }
@@ -117,7 +112,7 @@ void udp_close(Socket s) {
   if (s != kNoSocket) close(static_cast<int>(s));
 }
 
-long udp_send(Socket s, const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+long udp_send(Socket s, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) {
   sockaddr_in sa = to_sockaddr(to.ip, to.port);
   ssize_t n;
   do {
@@ -126,7 +121,7 @@ long udp_send(Socket s, const std::uint8_t* data, std::size_t size, const Endpoi
   return static_cast<long>(n);
 }
 
-long udp_receive(Socket s, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) {
+long udp_receive(Socket s, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
   ssize_t n = recvfrom(static_cast<int>(s), buffer, capacity, 0, reinterpret_cast<sockaddr*>(&sa), &len);

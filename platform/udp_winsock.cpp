@@ -11,7 +11,7 @@
 namespace qde::platform {
 namespace {
 
-sockaddr_in to_sockaddr(const Ipv4& ip, std::uint16_t port) {
+sockaddr_in to_sockaddr(const net::Ipv4& ip, std::uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
@@ -27,11 +27,6 @@ void set_error(std::string* error, std::string text) {
 
 }  // namespace
 
-std::string to_string(const Ipv4& ip) {
-  return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-         std::to_string(ip[3]);
-}
-
 bool net_start() {
   WSADATA data;
   return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -39,7 +34,7 @@ bool net_start() {
 
 void net_stop() { WSACleanup(); }
 
-Socket udp_open(const Ipv4& local, std::uint16_t port, bool broadcast, bool bind, std::string* error) {
+Socket udp_open(const net::Ipv4& local, std::uint16_t port, bool broadcast, bool bind, std::string* error) {
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) {
     set_error(error, "cannot create a UDP socket: Winsock error " + std::to_string(WSAGetLastError()));
@@ -64,7 +59,7 @@ Socket udp_open(const Ipv4& local, std::uint16_t port, bool broadcast, bool bind
 
 // Windows delivers broadcasts to a socket bound to the interface's own
 // address, and sends its broadcasts out of that interface.
-Socket udp_open_on_interface(const Ipv4& local, std::uint16_t port, bool bind, std::string* error) {
+Socket udp_open_on_interface(const net::Ipv4& local, std::uint16_t port, bool bind, std::string* error) {
   return udp_open(local, port, true, bind, error);
 }
 
@@ -72,13 +67,13 @@ void udp_close(Socket s) {
   if (s != kNoSocket) closesocket(handle(s));
 }
 
-long udp_send(Socket s, const std::uint8_t* data, std::size_t size, const Endpoint& to) {
+long udp_send(Socket s, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) {
   sockaddr_in sa = to_sockaddr(to.ip, to.port);
   return sendto(handle(s), reinterpret_cast<const char*>(data), static_cast<int>(size), 0,
                 reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
-long udp_receive(Socket s, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) {
+long udp_receive(Socket s, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) {
   sockaddr_in sa{};
   int len = sizeof sa;
   const int n = recvfrom(handle(s), reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0,

@@ -17,7 +17,6 @@
 namespace qde::sim {
 namespace {
 
-using platform::Endpoint;
 using platform::Socket;
 using namespace std::chrono_literals;
 
@@ -26,7 +25,7 @@ constexpr int kViolation = 3;  // exit status when the server broke the protocol
 struct Settings {
   std::string output;
   bool direct = false;  // --tftp-server: no magic packet, no BOOTP
-  Endpoint tftp_server;
+  net::Endpoint tftp_server;
   std::string tftp_file;
   std::string server_name;
   long bootp_interval_ms = 2000;
@@ -58,26 +57,26 @@ class BootLoader : public Role {
   }
 
   bool wait_for_magic(std::string* error) {
-    magic_ = platform::udp_open(platform::kAnyAddress, flash::kMagicPort, true, true, error);
+    magic_ = platform::udp_open(net::kAnyAddress, flash::kMagicPort, true, true, error);
     if (magic_ == platform::kNoSocket) return false;
     loop_->watch_readable(static_cast<int>(magic_), [this] { on_magic(); });
-    say("waiting for the magic packet for " + flash::to_string(device_.mac) + " on UDP port 9");
+    say("waiting for the magic packet for " + net::to_string(device_.mac) + " on UDP port 9");
     return true;
   }
 
   void on_magic() {
     std::uint8_t buffer[1500];
-    Endpoint from;
+    net::Endpoint from;
     const long size = platform::udp_receive(magic_, buffer, sizeof buffer, &from);
     if (size < 0 || !flash::is_magic_packet_for(buffer, static_cast<std::size_t>(size), device_.mac)) return;
-    say("magic packet received from " + platform::to_string(from.ip));
+    say("magic packet received from " + net::to_string(from.ip));
     close_socket(magic_);
     std::string error;
     if (!start_bootp(&error)) fail(1, error);
   }
 
   bool start_bootp(std::string* error) {
-    bootp_ = platform::udp_open(platform::kAnyAddress, flash::kBootpClientPort, true, true, error);
+    bootp_ = platform::udp_open(net::kAnyAddress, flash::kBootpClientPort, true, true, error);
     if (bootp_ == platform::kNoSocket) return false;
     loop_->watch_readable(static_cast<int>(bootp_), [this] { on_bootp_reply(); });
     std::random_device random;
@@ -101,7 +100,7 @@ class BootLoader : public Role {
 
   void send_bootp(const flash::BootpMessage& request, const std::string& what) {
     platform::udp_send(bootp_, request.data(), request.size(),
-                       Endpoint{platform::kBroadcastAddress, flash::kBootpServerPort});
+                       net::Endpoint{net::kBroadcastAddress, flash::kBootpServerPort});
     say("BOOTP request sent (" + what + ")");
   }
 
@@ -119,7 +118,7 @@ class BootLoader : public Role {
 
   void on_bootp_reply() {
     std::uint8_t buffer[1500];
-    Endpoint from;
+    net::Endpoint from;
     const long size = platform::udp_receive(bootp_, buffer, sizeof buffer, &from);
     if (size < 0) return;
     const auto n = static_cast<std::size_t>(size);
@@ -133,18 +132,18 @@ class BootLoader : public Role {
     got_reply_ = true;
     if (bootp_timer_) loop_->cancel(bootp_timer_);
     bootp_timer_ = 0;
-    say("BOOTP reply (" + std::to_string(size) + " bytes) from " + platform::to_string(from.ip) + ": address " +
-        platform::to_string(reply.your_ip) + ", server " + platform::to_string(reply.server_ip) + ", file " +
+    say("BOOTP reply (" + std::to_string(size) + " bytes) from " + net::to_string(from.ip) + ": address " +
+        net::to_string(reply.your_ip) + ", server " + net::to_string(reply.server_ip) + ", file " +
         reply.file);
     if (reply.file.empty()) {
       fail(1, "the BOOTP reply names no file");
       return;
     }
     std::string error;
-    if (!start_tftp(Endpoint{reply.server_ip, flash::kTftpPort}, reply.file, &error)) fail(1, error);
+    if (!start_tftp(net::Endpoint{reply.server_ip, flash::kTftpPort}, reply.file, &error)) fail(1, error);
   }
 
-  bool start_tftp(const Endpoint& server, const std::string& file, std::string* error) {
+  bool start_tftp(const net::Endpoint& server, const std::string& file, std::string* error) {
     tftp_file_ = file;
     tftp_ = std::make_unique<TftpClient>(
         *loop_, server, file, settings_.faults, static_cast<int>(settings_.tftp_timeout_ms),
@@ -185,7 +184,7 @@ class BootLoader : public Role {
     record.crc32 = static_cast<std::uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), image.data(), static_cast<uInt>(image.size())));
     record.file = tftp_file_;
-    record.server = platform::to_string(stats.server.ip) + ":" + std::to_string(stats.server.port);
+    record.server = net::to_string(stats.server.ip) + ":" + std::to_string(stats.server.port);
     char crc[16];
     std::snprintf(crc, sizeof crc, "0x%08x", record.crc32);
     char seconds[32];
@@ -234,7 +233,7 @@ class BootLoader : public Role {
   Socket bootp_ = platform::kNoSocket;
   EventLoop::TimerId bootp_timer_ = 0;
   std::uint32_t xid_ = 0, foreign_xid_ = 0, other_name_xid_ = 0;
-  flash::Mac foreign_mac_{};
+  net::Mac foreign_mac_{};
   long bootp_sent_ = 0;
   bool got_reply_ = false;
   bool wrq_grace_ = false;
@@ -242,7 +241,7 @@ class BootLoader : public Role {
   std::string tftp_file_;
 };
 
-bool parse_server(const std::string& text, Endpoint* server) {
+bool parse_server(const std::string& text, net::Endpoint* server) {
   const auto colon = text.find(':');
   const std::string host = text.substr(0, colon);
   long port = flash::kTftpPort;
@@ -275,7 +274,7 @@ std::unique_ptr<Role> create(Device& device, const RoleArgs& args, std::string* 
       *error = "--tftp-server wants ADDR or ADDR:PORT, not '" + args.value("tftp-server") + "'";
       return nullptr;
     }
-  } else if (device.mac == flash::Mac{}) {
+  } else if (device.mac == net::Mac{}) {
     *error = "--mac is required (the magic packet and BOOTP carry it)";
     return nullptr;
   }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/flash/addresses.h"
+#include "core/net/address.h"
 
 namespace qde::sim {
 
@@ -17,8 +17,8 @@ struct FlashRecord {
 };
 
 struct Device {
-  flash::Mac mac{};
-  flash::Ipv4 ip{};  // 0.0.0.0 when not given
+  net::Mac mac{};
+  net::Ipv4 ip{};  // 0.0.0.0 when not given
   std::string name;
   std::string firmware_version;
   FlashRecord last_flash;

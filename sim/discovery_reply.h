@@ -19,8 +19,8 @@ enum class ReplyForm {
 struct ReplyFields {
   uint8_t board_type = 1;
   uint8_t board_id = 0;
-  discovery::Ipv4 client{};
-  discovery::Mac mac{};
+  net::Ipv4 client{};
+  net::Mac mac{};
   int32_t version = 0;
   std::string title;  // cut to 63 bytes
 };

@@ -21,7 +21,7 @@ namespace {
 
 // Sends from a chosen local address (when given) out of a socket bound to the wildcard.
 bool SendFromAddress(int fd, const std::vector<uint8_t>& bytes, const sockaddr_in& to,
-                     const platform::Ipv4& source) {
+                     const net::Ipv4& source) {
   iovec iov{const_cast<uint8_t*>(bytes.data()), bytes.size()};
   msghdr msg{};
   msg.msg_name = const_cast<sockaddr_in*>(&to);
@@ -29,7 +29,7 @@ bool SendFromAddress(int fd, const std::vector<uint8_t>& bytes, const sockaddr_i
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  if (source != platform::kAnyAddress) {
+  if (source != net::kAnyAddress) {
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     cmsghdr* c = CMSG_FIRSTHDR(&msg);

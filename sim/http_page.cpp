@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "core/flash/addresses.h"
+#include "core/net/address.h"
 
 namespace qde::sim {
 namespace {
 
-const platform::Ipv4 kNoAddress{0, 0, 0, 0};
+const net::Ipv4 kNoAddress{0, 0, 0, 0};
 
 std::string response(int status, const char* reason, const std::string& body, bool with_body,
                      const std::string& extra_headers = "") {
@@ -59,7 +59,7 @@ HeadState request_head_state(const std::string& received) {
 
 std::string http_head_too_large_response() { return error_response(431, "Request Header Fields Too Large"); }
 
-std::string http_response(const std::string& head, const Device& device, const platform::Ipv4& local_ip) {
+std::string http_response(const std::string& head, const Device& device, const net::Ipv4& local_ip) {
   const auto line_end = head.find_first_of("\r\n");
   const std::string line = head.substr(0, line_end);
   const auto sp1 = line.find(' ');
@@ -75,15 +75,15 @@ std::string http_response(const std::string& head, const Device& device, const p
   return response(200, "OK", device_page(device, device.ip == kNoAddress ? local_ip : device.ip), !head_only);
 }
 
-std::string device_page(const Device& device, const platform::Ipv4& shown_ip) {
+std::string device_page(const Device& device, const net::Ipv4& shown_ip) {
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + html_escape(device.name) +
       "</title>\n<style>body{font-family:sans-serif;margin:2em}th{text-align:left;padding-right:2em}"
       "h1{color:#0b3d6b}</style>\n</head><body>\n<h1>" +
       html_escape(device.name) + "</h1>\n<table>\n";
   row(html, "Name", device.name);
-  row(html, "IP address", platform::to_string(shown_ip));
-  row(html, "MAC address", flash::to_string(device.mac));
+  row(html, "IP address", net::to_string(shown_ip));
+  row(html, "MAC address", net::to_string(device.mac));
   row(html, "Firmware version", device.firmware_version);
   html += "</table>\n<h2>Last firmware update</h2>\n";
   const FlashRecord& flash = device.last_flash;

@@ -22,13 +22,13 @@ HeadState request_head_state(const std::string& received);
 // The whole response (status line, headers, body) to one request head.
 // local_ip is the address the request came in on: the page shows it when the
 // device was given no address of its own.
-std::string http_response(const std::string& head, const Device& device, const platform::Ipv4& local_ip);
+std::string http_response(const std::string& head, const Device& device, const net::Ipv4& local_ip);
 
 // The 431 response for a head over kMaxRequestHead.
 std::string http_head_too_large_response();
 
 // The page itself.
-std::string device_page(const Device& device, const platform::Ipv4& shown_ip);
+std::string device_page(const Device& device, const net::Ipv4& shown_ip);
 
 std::string html_escape(const std::string& text);
 

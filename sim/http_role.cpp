@@ -50,7 +50,7 @@ class HttpRole : public Role {
     std::string out;
     std::size_t sent = 0;
     bool draining = false;  // response sent; reading what is left until the client closes
-    platform::Ipv4 local{};
+    net::Ipv4 local{};
     EventLoop::TimerId timer = 0;
     std::uint64_t serial = 0;  // accept order
   };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/flash/byte_list.h"
+#include "core/net/address.h"
 #include "sim/device.h"
 #include "sim/event_loop.h"
 #include "sim/role.h"
@@ -71,10 +71,6 @@ int usage_error(const std::string& message) {
   return kUsageError;
 }
 
-bool parse_exact(const std::string& text, std::uint8_t* out, int count, int base) {
-  return qde::flash::parse_byte_list(text.c_str(), out, count, base) == count;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,9 +120,13 @@ int main(int argc, char** argv) {
       while (std::getline(list, one, ','))
         if (!one.empty()) role_names.push_back(one);
     } else if (opt == 'm') {
-      if (!parse_exact(optarg, device.mac.data(), 6, 16)) return usage_error(std::string("bad MAC address: ") + optarg);
+      const auto mac = qde::net::parse_mac(optarg);
+      if (!mac) return usage_error(std::string("bad MAC address: ") + optarg);
+      device.mac = *mac;
     } else if (opt == 'i') {
-      if (!parse_exact(optarg, device.ip.data(), 4, 10)) return usage_error(std::string("bad IP address: ") + optarg);
+      const auto ip = qde::net::parse_ipv4(optarg);
+      if (!ip) return usage_error(std::string("bad IP address: ") + optarg);
+      device.ip = *ip;
     } else if (name == "name") {
       device.name = optarg;
     } else if (name == "fw-version") {

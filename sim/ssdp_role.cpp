@@ -59,10 +59,10 @@ class SsdpRole : public Role {
   std::string Response(const sockaddr_in& asker) const {
     std::string location = settings_.location;
     if (location.empty()) {
-      platform::Ipv4 own = device_.ip, peer;
+      net::Ipv4 own = device_.ip, peer;
       std::memcpy(peer.data(), &asker.sin_addr.s_addr, 4);
-      if (own == platform::kAnyAddress) platform::local_address_towards(peer, &own);
-      location = "http://" + platform::to_string(own) + ":80/description.xml";
+      if (own == net::kAnyAddress) platform::local_address_towards(peer, &own);
+      location = "http://" + net::to_string(own) + ":80/description.xml";
     }
     const std::string server =
         settings_.raw_server.empty() ? settings_.server + " ver. " + settings_.version : settings_.raw_server;

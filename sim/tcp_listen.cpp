@@ -17,7 +17,7 @@ bool local_name(int fd, sockaddr_in* sa) {
 
 }  // namespace
 
-int tcp_listen(std::uint16_t port, std::string* error, const platform::Ipv4& address) {
+int tcp_listen(std::uint16_t port, std::string* error, const net::Ipv4& address) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     *error = std::string("cannot create a TCP socket: ") + std::strerror(errno);
@@ -45,9 +45,9 @@ std::uint16_t local_port(int fd) {
   return local_name(fd, &sa) ? ntohs(sa.sin_port) : 0;
 }
 
-platform::Ipv4 local_address(int fd) {
+net::Ipv4 local_address(int fd) {
   sockaddr_in sa{};
-  platform::Ipv4 ip{};
+  net::Ipv4 ip{};
   if (local_name(fd, &sa)) std::memcpy(ip.data(), &sa.sin_addr, 4);
   return ip;
 }

@@ -22,6 +22,9 @@
 #include "sim/terminal_session.h"
 
 namespace qde::sim {
+
+using namespace terminal;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,12 +55,12 @@ class TerminalServer : public Role {
 
   bool start(EventLoop& loop, std::string* error) override {
     loop_ = &loop;
-    platform::Ipv4 address;
+    net::Ipv4 address;
     std::memcpy(address.data(), &settings_.bind_address, 4);
     listener_ = tcp_listen(settings_.port, error, address);
     if (listener_ < 0) return false;
     loop.watch_readable(listener_, [this] { on_accept(); });
-    say("listening on " + platform::to_string(local_address(listener_)) + ":" +
+    say("listening on " + net::to_string(local_address(listener_)) + ":" +
         std::to_string(local_port(listener_)));
     return true;
   }

@@ -4,6 +4,8 @@
 
 namespace qde::sim {
 
+using namespace terminal;
+
 namespace {
 
 constexpr std::uint8_t kIac = 0xFF, kWill = 0xFB, kWont = 0xFC, kDo = 0xFD, kDont = 0xFE;

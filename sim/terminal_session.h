@@ -37,20 +37,20 @@ class TerminalSession {
   TerminalSession(TerminalMode mode, const std::uint8_t* key);
 
   // What the device sends as soon as a client has connected.
-  ByteList opening();
+  terminal::ByteList opening();
 
   // Takes bytes from the client: appends the answer to reply and one line per
   // thing worth reporting to notes ("telnet: WONT 1", "payload: 41 42").
-  void receive(const std::uint8_t* data, std::size_t n, ByteList& reply,
+  void receive(const std::uint8_t* data, std::size_t n, terminal::ByteList& reply,
                std::vector<std::string>& notes);
 
  private:
-  void telnet_byte(std::uint8_t b, ByteList& reply, std::vector<std::string>& notes);
+  void telnet_byte(std::uint8_t b, terminal::ByteList& reply, std::vector<std::string>& notes);
 
   TerminalMode mode_;
-  std::unique_ptr<c_QD_protocol> receiver_;
-  std::unique_ptr<c_QD_protocol> sender_;
-  int protocol_ = PROTOCOL_RAW;
+  std::unique_ptr<terminal::c_QD_protocol> receiver_;
+  std::unique_ptr<terminal::c_QD_protocol> sender_;
+  int protocol_ = terminal::PROTOCOL_RAW;
   // Telnet: command parsing, and how much of the answer to our Are You There
   // has come in (it is taken out of the echo, wherever it comes in the data).
   enum class TelnetState { Data, Iac, Option } telnet_state_ = TelnetState::Data;

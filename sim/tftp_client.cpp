@@ -5,16 +5,15 @@
 namespace qde::sim {
 
 using namespace flash;
-using platform::Endpoint;
 
 namespace {
 constexpr std::size_t kReceiveBuffer = 2048;
 
-bool same(const Endpoint& a, const Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
-std::string text(const Endpoint& e) { return platform::to_string(e.ip) + ":" + std::to_string(e.port); }
+bool same(const net::Endpoint& a, const net::Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
+std::string text(const net::Endpoint& e) { return net::to_string(e.ip) + ":" + std::to_string(e.port); }
 }  // namespace
 
-TftpClient::TftpClient(EventLoop& loop, const Endpoint& server, std::string file, TftpFaults faults,
+TftpClient::TftpClient(EventLoop& loop, const net::Endpoint& server, std::string file, TftpFaults faults,
                        int timeout_ms, int max_tries, Log log, Done done)
     : loop_(loop),
       server_(server),
@@ -41,7 +40,7 @@ bool TftpClient::start(std::string* error) {
 // Every request comes from a fresh port: the client's transfer identifier.
 bool TftpClient::open_and_request(std::string* error) {
   close_socket();
-  socket_ = platform::udp_open(platform::kAnyAddress, 0, false, true, error);
+  socket_ = platform::udp_open(net::kAnyAddress, 0, false, true, error);
   if (socket_ == platform::kNoSocket) return false;
   loop_.watch_readable(static_cast<int>(socket_), [this] { on_readable(); });
   server_known_ = false;
@@ -89,7 +88,7 @@ void TftpClient::on_timeout() {
 
 void TftpClient::on_readable() {
   std::uint8_t buffer[kReceiveBuffer];
-  Endpoint from;
+  net::Endpoint from;
   const long size = platform::udp_receive(socket_, buffer, sizeof buffer, &from);
   if (size < 0) return;
   TftpPacket packet;
@@ -161,20 +160,20 @@ void TftpClient::send_ack(std::uint16_t block) {
 void TftpClient::send_wrq() {
   wrq_sent_ = true;
   std::string error;
-  wrq_socket_ = platform::udp_open(platform::kAnyAddress, 0, false, true, &error);
+  wrq_socket_ = platform::udp_open(net::kAnyAddress, 0, false, true, &error);
   if (wrq_socket_ == platform::kNoSocket) {
     log_("cannot open a socket for the write request: " + error);
     return;
   }
   loop_.watch_readable(static_cast<int>(wrq_socket_), [this] { on_wrq_answer(); });
   const auto wrq = build_request(kWrq, file_);
-  platform::udp_send(wrq_socket_, wrq.data(), wrq.size(), Endpoint{server_.ip, kTftpPort});
-  log_("sent a TFTP write request to " + platform::to_string(server_.ip) + ":69");
+  platform::udp_send(wrq_socket_, wrq.data(), wrq.size(), net::Endpoint{server_.ip, kTftpPort});
+  log_("sent a TFTP write request to " + net::to_string(server_.ip) + ":69");
 }
 
 void TftpClient::on_wrq_answer() {
   std::uint8_t buffer[kReceiveBuffer];
-  Endpoint from;
+  net::Endpoint from;
   const long size = platform::udp_receive(wrq_socket_, buffer, sizeof buffer, &from);
   if (size < 0) return;
   TftpPacket packet;

@@ -26,7 +26,7 @@ struct TftpStats {
   std::uint64_t blocks = 0;        // blocks accepted
   std::uint64_t data_packets = 0;  // DATA datagrams received, counting repeats and dropped ones
   std::uint64_t repeated = 0;      // DATA datagrams of a block already accepted
-  platform::Endpoint server;       // the server's transfer port (its TID)
+  net::Endpoint server;       // the server's transfer port (its TID)
   std::string wrq_answer;          // how the WRQ was answered, empty if not (yet)
   bool wrq_answer_ok = false;      // the 27-byte ERROR 4 from port 69
   double seconds = 0;              // from the (last) read request to the last block
@@ -38,7 +38,7 @@ class TftpClient {
   using Done = std::function<void(bool ok, const std::string& error)>;
   using Log = std::function<void(const std::string& line)>;
 
-  TftpClient(EventLoop& loop, const platform::Endpoint& server, std::string file, TftpFaults faults,
+  TftpClient(EventLoop& loop, const net::Endpoint& server, std::string file, TftpFaults faults,
              int timeout_ms, int max_tries, Log log, Done done);
   ~TftpClient();
   TftpClient(const TftpClient&) = delete;
@@ -63,7 +63,7 @@ class TftpClient {
   void finish(bool ok, const std::string& error);
 
   EventLoop& loop_;
-  platform::Endpoint server_;
+  net::Endpoint server_;
   std::string file_;
   TftpFaults faults_;
   int timeout_ms_;

@@ -8,6 +8,8 @@
 #include "core/terminal/qd_protocol.h"
 #include "core/terminal/vmpc.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 int index_of(const QD_vmpc_noiv_prot&) { return PROTOCOL_VMPC_NIV; }

@@ -18,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int OpenQuerySocket(const Ipv4& address) {
+int OpenQuerySocket(const net::Ipv4& address) {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in local{};
@@ -55,7 +55,7 @@ int WaitReadable(std::vector<pollfd>& fds, Clock::time_point deadline,
 }  // namespace
 
 BroadcastQuery::BroadcastQuery()
-    : BroadcastQuery(platform::LocalIpv4Addresses, platform::LookupHardwareAddress) {}
+    : BroadcastQuery(platform::local_ipv4_addresses, platform::lookup_hardware_address) {}
 
 BroadcastQuery::BroadcastQuery(AddressSource addresses, ArpLookup arp)
     : addresses_(std::move(addresses)), arp_(std::move(arp)), replies_(kMaxQueryReplies) {}
@@ -64,10 +64,10 @@ BroadcastQuery::~BroadcastQuery() { CloseQuerySockets(); }
 
 void BroadcastQuery::OpenQuerySockets() {
   CloseQuerySockets();
-  std::vector<Ipv4> table;
+  std::vector<net::Ipv4> table;
   if (!addresses_ || !addresses_(table)) return;
-  for (const Ipv4& address : table) {
-    if (address == Ipv4{0, 0, 0, 0} || address == Ipv4{127, 0, 0, 1}) continue;
+  for (const net::Ipv4& address : table) {
+    if (address == net::Ipv4{0, 0, 0, 0} || address == net::Ipv4{127, 0, 0, 1}) continue;
     const int fd = OpenQuerySocket(address);
     if (fd < 0) continue;
     sockets_.push_back(fd);
@@ -85,7 +85,7 @@ void BroadcastQuery::SendQuery() {
     sendto(fd, kQueryPacket.data(), kQueryPacket.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-bool BroadcastQuery::AlreadyRecorded(const Ipv4& source) const {
+bool BroadcastQuery::already_recorded(const net::Ipv4& source) const {
   for (size_t k = 0; k < count_; ++k)
     if (replies_[k].ipAddress == source) return true;
   return false;
@@ -108,10 +108,10 @@ void BroadcastQuery::CollectReplies(const Pump& pump) {
       const ssize_t n = recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&from), &from_size);
       if (n < 0 || from.sin_family != AF_INET) continue;
-      Ipv4 source;
+      net::Ipv4 source;
       std::memcpy(source.data(), &from.sin_addr.s_addr, 4);
-      if (!IsValidReply(buffer, static_cast<size_t>(n)) || AlreadyRecorded(source)) continue;
-      replies_[count_] = ReadQueryReply(buffer, source, arp_);
+      if (!is_valid_reply(buffer, static_cast<size_t>(n)) || already_recorded(source)) continue;
+      replies_[count_] = read_query_reply(buffer, source, arp_);
       if (++count_ == kMaxQueryReplies) return;
     }
   }

@@ -17,7 +17,7 @@ class BroadcastQuery {
   // painting and answering while the search waits.
   using Pump = std::function<void()>;
   // Lists the local IPv4 interface addresses in the kernel's order.
-  using AddressSource = std::function<bool(std::vector<Ipv4>&)>;
+  using AddressSource = std::function<bool(std::vector<net::Ipv4>&)>;
 
   BroadcastQuery();  // the platform's interface table and ARP lookup
   BroadcastQuery(AddressSource addresses, ArpLookup arp);
@@ -36,11 +36,11 @@ class BroadcastQuery {
   void CollectReplies(const Pump& pump = {});
   void CloseQuerySockets();
 
-  size_t SocketCount() const { return sockets_.size(); }
+  size_t socket_count() const { return sockets_.size(); }
   // The address each socket is bound to, in list order.
-  const std::vector<Ipv4>& SocketAddresses() const { return socket_addresses_; }
-  size_t ReplyCount() const { return count_; }
-  const QueryReply& Reply(size_t k) const { return replies_[k]; }
+  const std::vector<net::Ipv4>& socket_addresses() const { return socket_addresses_; }
+  size_t reply_count() const { return count_; }
+  const QueryReply& reply(size_t k) const { return replies_[k]; }
 
   static constexpr std::chrono::milliseconds kFirstWait{5000};
   static constexpr std::chrono::milliseconds kNextWait{1000};
@@ -48,12 +48,12 @@ class BroadcastQuery {
   static constexpr std::chrono::milliseconds kPumpSlice{20};
 
  private:
-  bool AlreadyRecorded(const Ipv4& source) const;
+  bool already_recorded(const net::Ipv4& source) const;
 
   AddressSource addresses_;
   ArpLookup arp_;
   std::vector<int> sockets_;
-  std::vector<Ipv4> socket_addresses_;
+  std::vector<net::Ipv4> socket_addresses_;
   std::vector<QueryReply> replies_;
   size_t count_ = 0;
 };

@@ -2,11 +2,11 @@
 
 namespace qde::discovery {
 
-bool IsCopyableDevice(const std::string& ip, const std::string& mac) {
+bool is_copyable_device(const std::string& ip, const std::string& mac) {
   return ip.size() > 6 && mac.size() == 17;
 }
 
-ConfigTarget ChooseConfigRow(const std::vector<int>& rows,
+ConfigTarget choose_config_row(const std::vector<int>& rows,
                              const std::vector<std::pair<int, int>>& blocks) {
   ConfigTarget t;
   if (rows.size() == 1) {

@@ -10,7 +10,7 @@ namespace qde::discovery {
 // A row counts as a device for copying its addresses into the Firmware and
 // Terminal pages when its IP text is longer than 6 characters and its MAC text
 // has the 17 characters of six colon-joined pairs.
-bool IsCopyableDevice(const std::string& ip, const std::string& mac);
+bool is_copyable_device(const std::string& ip, const std::string& mac);
 
 struct ConfigTarget {
   int row = -1;               // the candidate row, or -1 when refused
@@ -21,7 +21,7 @@ struct ConfigTarget {
 // The candidate row for Config. rows: the whole rows the grid reports selected;
 // blocks: the selected blocks as (top row, bottom row). Exactly one whole row
 // is taken as the candidate, as a block of one row is.
-ConfigTarget ChooseConfigRow(const std::vector<int>& rows,
+ConfigTarget choose_config_row(const std::vector<int>& rows,
                              const std::vector<std::pair<int, int>>& blocks);
 
 constexpr const char* kSelectDeviceText = "Please select device.";

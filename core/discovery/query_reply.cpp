@@ -7,7 +7,7 @@
 
 namespace qde::discovery {
 
-bool IsValidReply(const uint8_t* data, size_t received) {
+bool is_valid_reply(const uint8_t* data, size_t received) {
   if (received < 4 || data[0] != kReplyTag) return false;
   const size_t len = data[1];
   // A length byte beyond the datagram would make us read bytes it never carried.
@@ -17,7 +17,7 @@ bool IsValidReply(const uint8_t* data, size_t received) {
   return sum == 0;
 }
 
-QueryReply ReadQueryReply(const uint8_t* data, const Ipv4& source, const ArpLookup& arp) {
+QueryReply read_query_reply(const uint8_t* data, const net::Ipv4& source, const ArpLookup& arp) {
   // Each field is taken only when it lies wholly in front of the checksum byte.
   const size_t len = data[1];
   QueryReply r;
@@ -28,7 +28,7 @@ QueryReply ReadQueryReply(const uint8_t* data, const Ipv4& source, const ArpLook
   if (len > 15) {
     std::memcpy(r.macAddress.data(), data + 9, 6);
   } else if (arp) {
-    Mac mac{};
+    net::Mac mac{};
     if (arp(source, mac)) r.macAddress = mac;
   }
   if (len > 19) {
@@ -40,41 +40,28 @@ QueryReply ReadQueryReply(const uint8_t* data, const Ipv4& source, const ArpLook
     std::memcpy(r.title.data(), data + 19, kTitleSize);
     r.title[kTitleSize - 1] = '\0';
   } else if (len == 10) {
-    std::snprintf(r.title.data(), r.title.size(), "%s", BoardName(r.boardType));
+    std::snprintf(r.title.data(), r.title.size(), "%s", board_name(r.boardType));
   }
   return r;
 }
 
-std::optional<QueryReply> ParseQueryReply(const uint8_t* data, size_t received, const Ipv4& source,
+std::optional<QueryReply> parse_query_reply(const uint8_t* data, size_t received, const net::Ipv4& source,
                                           const ArpLookup& arp) {
-  if (!IsValidReply(data, received)) return std::nullopt;
-  return ReadQueryReply(data, source, arp);
+  if (!is_valid_reply(data, received)) return std::nullopt;
+  return read_query_reply(data, source, arp);
 }
 
-const char* BoardName(uint8_t boardType) {
+const char* board_name(uint8_t boardType) {
   static const char* const kNames[] = {"Stellaris RDK-BLDC", "Stellaris RDK-STEPPER",
                                        "Stellaris RDK-ACIM"};
   return boardType < 3 ? kNames[boardType] : "";
 }
 
-std::string FormatIpv4(const Ipv4& ip) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
-  return text;
-}
-
-std::string FormatMac(const Mac& mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
-  return text;
-}
-
-DeviceRow RowFromReply(const QueryReply& reply) {
+DeviceRow row_from_reply(const QueryReply& reply) {
   DeviceRow row;
-  row.name = Utf8OrEmpty(reply.title.data(), std::strlen(reply.title.data()));
-  row.ip = FormatIpv4(reply.ipAddress);
-  row.mac = FormatMac(reply.macAddress);
+  row.name = utf8_or_empty(reply.title.data(), std::strlen(reply.title.data()));
+  row.ip = net::to_string(reply.ipAddress);
+  row.mac = net::to_string(reply.macAddress);
   row.firmware = std::to_string(reply.version);
   return row;
 }

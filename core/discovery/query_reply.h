@@ -9,11 +9,9 @@
 #include <string>
 
 #include "core/discovery/device_row.h"
+#include "core/net/address.h"
 
 namespace qde::discovery {
-
-using Ipv4 = std::array<uint8_t, 4>;  // network order, first octet first
-using Mac = std::array<uint8_t, 6>;   // wire order
 
 constexpr uint16_t kQueryPort = 23;
 constexpr std::array<uint8_t, 4> kQueryPacket{0xFF, 0x04, 0x02, 0xFB};
@@ -28,36 +26,33 @@ constexpr size_t kTitleSize = 64;
 struct QueryReply {
   uint8_t boardType = 0;
   uint8_t boardId = 0;
-  Mac macAddress{};
-  Ipv4 ipAddress{};      // the datagram's source address
-  Ipv4 clientAddress{};  // reported by the device; kept, never shown
+  net::Mac macAddress{};
+  net::Ipv4 ipAddress{};      // the datagram's source address
+  net::Ipv4 clientAddress{};  // reported by the device; kept, never shown
   int32_t version = 0;
   std::array<char, kTitleSize> title{};  // always NUL-terminated
 };
 
 // Fills mac with the hardware address of ip; false when it is not known.
-using ArpLookup = std::function<bool(const Ipv4& ip, Mac& mac)>;
+using ArpLookup = std::function<bool(const net::Ipv4& ip, net::Mac& mac)>;
 
 // True when a received datagram is a well-formed reply: at least 4 bytes, reply
 // tag, length byte above 3 and no larger than what was received, the query
 // command, and an 8-bit sum of 0 over the length bytes.
-bool IsValidReply(const uint8_t* data, size_t received);
+bool is_valid_reply(const uint8_t* data, size_t received);
 
 // The record for a valid reply from source. A reply too short to carry the MAC
 // address gets it from arp (left all zero when the lookup fails).
-QueryReply ReadQueryReply(const uint8_t* data, const Ipv4& source, const ArpLookup& arp);
+QueryReply read_query_reply(const uint8_t* data, const net::Ipv4& source, const ArpLookup& arp);
 
-// IsValidReply + ReadQueryReply.
-std::optional<QueryReply> ParseQueryReply(const uint8_t* data, size_t received, const Ipv4& source,
+// is_valid_reply + read_query_reply.
+std::optional<QueryReply> parse_query_reply(const uint8_t* data, size_t received, const net::Ipv4& source,
                                           const ArpLookup& arp);
 
 // Title of a 10-byte reply, by board type; empty for unknown types.
-const char* BoardName(uint8_t boardType);
-
-std::string FormatIpv4(const Ipv4& ip);  // "192.168.0.20"
-std::string FormatMac(const Mac& mac);   // "00:1a:b6:00:00:01"
+const char* board_name(uint8_t boardType);
 
 // The table row for a reply: title (empty unless valid UTF-8), IP, MAC, version.
-DeviceRow RowFromReply(const QueryReply& reply);
+DeviceRow row_from_reply(const QueryReply& reply);
 
 }  // namespace qde::discovery

@@ -50,7 +50,7 @@ SsdpMatcher::~SsdpMatcher() {
     if (compiled_[i]) regfree(&patterns_[i]);
 }
 
-bool SsdpMatcher::Capture(int pattern, const char* text, size_t size, std::string* out) const {
+bool SsdpMatcher::capture(int pattern, const char* text, size_t size, std::string* out) const {
   regmatch_t m[2];
   // REG_STARTEND: the whole datagram is the subject, a NUL inside it included.
   m[0].rm_so = 0;
@@ -63,19 +63,19 @@ bool SsdpMatcher::Capture(int pattern, const char* text, size_t size, std::strin
   return true;
 }
 
-std::optional<DeviceRow> SsdpMatcher::Match(const char* data, size_t size) const {
-  if (!ok_ || !IsValidUtf8(data, size)) return std::nullopt;
+std::optional<DeviceRow> SsdpMatcher::match(const char* data, size_t size) const {
+  if (!ok_ || !is_valid_utf8(data, size)) return std::nullopt;
   // REG_STARTEND bounds the match, but the sanitizers' regexec reads the
   // subject up to a NUL, past the end of a datagram that fills the buffer.
   const std::string text(data, size);
   Utf8Locale locale;
   DeviceRow row;
   std::string usn;
-  if (!Capture(kServer, text.c_str(), size, &row.name)) return std::nullopt;
-  if (!Capture(kLocation, text.c_str(), size, &row.ip)) return std::nullopt;
-  if (!Capture(kUsn, text.c_str(), size, &usn) || usn.size() != kUsnSuffixLength) return std::nullopt;
-  if (!Capture(kVersion, text.c_str(), size, &row.firmware)) return std::nullopt;
-  if (LeadingVersionNumber(row.firmware) > kHighestSsdpVersion) return std::nullopt;
+  if (!capture(kServer, text.c_str(), size, &row.name)) return std::nullopt;
+  if (!capture(kLocation, text.c_str(), size, &row.ip)) return std::nullopt;
+  if (!capture(kUsn, text.c_str(), size, &usn) || usn.size() != kUsnSuffixLength) return std::nullopt;
+  if (!capture(kVersion, text.c_str(), size, &row.firmware)) return std::nullopt;
+  if (leading_version_number(row.firmware) > kHighestSsdpVersion) return std::nullopt;
   for (size_t i = 0; i < usn.size(); i += 2) {
     if (i) row.mac += ':';
     row.mac.append(usn, i, 2);
@@ -83,7 +83,7 @@ std::optional<DeviceRow> SsdpMatcher::Match(const char* data, size_t size) const
   return row;
 }
 
-long LeadingVersionNumber(std::string_view text) {
+long leading_version_number(std::string_view text) {
   long value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;

@@ -41,11 +41,11 @@ class SsdpMatcher {
 
   // The row a response datagram yields, or nothing when it fails a check.
   // The bytes are read as UTF-8 text; text that does not decode matches nothing.
-  std::optional<DeviceRow> Match(const char* data, size_t size) const;
+  std::optional<DeviceRow> match(const char* data, size_t size) const;
 
  private:
   enum { kLocation, kUsn, kServer, kVersion, kPatternCount };
-  bool Capture(int pattern, const char* text, size_t size, std::string* out) const;
+  bool capture(int pattern, const char* text, size_t size, std::string* out) const;
 
   regex_t patterns_[kPatternCount];
   bool compiled_[kPatternCount] = {};
@@ -54,6 +54,6 @@ class SsdpMatcher {
 
 // The integer value of a version text: its leading decimal digits, saturated so
 // that a long run of digits cannot overflow.
-long LeadingVersionNumber(std::string_view text);
+long leading_version_number(std::string_view text);
 
 }  // namespace qde::discovery

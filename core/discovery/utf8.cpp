@@ -4,7 +4,7 @@
 
 namespace qde::discovery {
 
-bool IsValidUtf8(const char* data, size_t size) {
+bool is_valid_utf8(const char* data, size_t size) {
   const auto* p = reinterpret_cast<const uint8_t*>(data);
   size_t i = 0;
   while (i < size) {

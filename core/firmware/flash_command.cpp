@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace qde::firmware {
+
 const char* const kFlashProgramName = "qdeflash";
 
 std::vector<std::string> flash_arguments(const std::string& program, const std::string& ip,
@@ -46,3 +48,5 @@ std::string find_flash_program(const std::string& exe_dir, const std::string& pa
   }
   return {};
 }
+
+}  // namespace qde::firmware

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace qde::firmware {
+
 extern const char* const kFlashProgramName;  // "qdeflash"
 
 // program -i IP -m MAC FILE, each field exactly as typed: no shell and no
@@ -24,3 +26,5 @@ std::string flash_command_line(const std::string& ip, const std::string& mac,
 // directory; an empty path_env searches nothing). Only an executable regular
 // file counts. Empty when not found.
 std::string find_flash_program(const std::string& exe_dir, const std::string& path_env);
+
+}  // namespace qde::firmware

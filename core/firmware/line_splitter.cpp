@@ -1,5 +1,7 @@
 #include "core/firmware/line_splitter.h"
 
+namespace qde::firmware {
+
 void LineSplitter::feed(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     const char c = data[i];
@@ -35,3 +37,5 @@ void LineSplitter::end_line() {
   lines_.push_back(std::move(partial_));
   partial_.clear();
 }
+
+}  // namespace qde::firmware

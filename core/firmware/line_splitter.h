@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace qde::firmware {
+
 class LineSplitter {
  public:
   // A line that grows past this many bytes without an end is handed out in
@@ -30,3 +32,5 @@ class LineSplitter {
   std::string partial_;
   bool after_cr_ = false;  // the last byte was a CR: an LF right after it belongs to it
 };
+
+}  // namespace qde::firmware

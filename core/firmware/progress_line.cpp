@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace qde::firmware {
+
 namespace {
 
 constexpr int kGaugeMax = 100;
@@ -39,3 +41,5 @@ std::optional<int> parse_progress_line(std::string_view line) {
   }
   return value;
 }
+
+}  // namespace qde::firmware

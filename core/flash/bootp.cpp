@@ -14,7 +14,7 @@ BootpMessage bootp_from_datagram(const std::uint8_t* data, std::size_t size) {
   return message;
 }
 
-bool is_boot_request_for(const BootpMessage& request, const Mac& device_mac) {
+bool is_boot_request_for(const BootpMessage& request, const net::Mac& device_mac) {
   if (request[kOp] != kBootRequest || request[kHtype] != kEthernet || request[kHlen] != kEthernetLength)
     return false;
   if (!std::equal(device_mac.begin(), device_mac.end(), request.begin() + kChaddr)) return false;
@@ -25,8 +25,8 @@ bool is_boot_request_for(const BootpMessage& request, const Mac& device_mac) {
   return request[kSname + name_length] == 0;
 }
 
-BootpMessage build_boot_reply(const BootpMessage& request, const Ipv4& device_ip,
-                              const Ipv4& server_ip) {
+BootpMessage build_boot_reply(const BootpMessage& request, const net::Ipv4& device_ip,
+                              const net::Ipv4& server_ip) {
   BootpMessage reply = request;
   reply[kOp] = kBootReply;
   std::copy(device_ip.begin(), device_ip.end(), reply.begin() + kYiaddr);
@@ -35,7 +35,7 @@ BootpMessage build_boot_reply(const BootpMessage& request, const Ipv4& device_ip
   return reply;
 }
 
-BootpMessage build_boot_request(const Mac& mac, std::uint32_t xid, const std::string& server_name) {
+BootpMessage build_boot_request(const net::Mac& mac, std::uint32_t xid, const std::string& server_name) {
   BootpMessage request{};
   request[kOp] = kBootRequest;
   request[kHtype] = kEthernet;
@@ -46,7 +46,7 @@ BootpMessage build_boot_request(const Mac& mac, std::uint32_t xid, const std::st
   return request;
 }
 
-bool parse_boot_reply(const std::uint8_t* data, std::size_t size, std::uint32_t xid, const Mac& mac,
+bool parse_boot_reply(const std::uint8_t* data, std::size_t size, std::uint32_t xid, const net::Mac& mac,
                       BootReply* reply) {
   if (size < kVend) return false;  // everything up to the file field must be there
   if (data[kOp] != kBootReply || data[kHtype] != kEthernet || data[kHlen] != kEthernetLength) return false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/flash/addresses.h"
+#include "core/net/address.h"
 
 namespace qde::flash {
 
@@ -32,23 +32,23 @@ BootpMessage bootp_from_datagram(const std::uint8_t* data, std::size_t size);
 
 // True for a boot request from `device_mac` whose sname is "stellaris" in any
 // letter case (ended by a zero byte).
-bool is_boot_request_for(const BootpMessage& request, const Mac& device_mac);
+bool is_boot_request_for(const BootpMessage& request, const net::Mac& device_mac);
 
 // The reply, built over the request: op 2, yiaddr, siaddr and file set, every
 // other byte as the request had it.
-BootpMessage build_boot_reply(const BootpMessage& request, const Ipv4& device_ip,
-                              const Ipv4& server_ip);
+BootpMessage build_boot_reply(const BootpMessage& request, const net::Ipv4& device_ip,
+                              const net::Ipv4& server_ip);
 
 // Client side, for the simulated boot loader.
-BootpMessage build_boot_request(const Mac& mac, std::uint32_t xid, const std::string& server_name);
+BootpMessage build_boot_request(const net::Mac& mac, std::uint32_t xid, const std::string& server_name);
 
 struct BootReply {
-  Ipv4 your_ip{};
-  Ipv4 server_ip{};
+  net::Ipv4 your_ip{};
+  net::Ipv4 server_ip{};
   std::string file;
 };
 // True when the datagram is a reply with this xid for this MAC; fills reply.
-bool parse_boot_reply(const std::uint8_t* data, std::size_t size, std::uint32_t xid, const Mac& mac,
+bool parse_boot_reply(const std::uint8_t* data, std::size_t size, std::uint32_t xid, const net::Mac& mac,
                       BootReply* reply);
 
 }  // namespace qde::flash

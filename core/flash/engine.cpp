@@ -111,7 +111,7 @@ class Engine {
 
   void on_bootp() {
     trace("... Reading BOOTP packet\n");
-    Endpoint from;
+    net::Endpoint from;
     const long size = net_.receive(Channel::Bootp, buffer_, sizeof buffer_, &from);
     if (size < 0) return;
     trace("... Verifying BOOTP packet\n");
@@ -122,12 +122,12 @@ class Engine {
     const BootpMessage reply = build_boot_reply(request, settings_.device_ip, settings_.local_ip);
     bootp_replied_ = true;
     trace("... Sending BOOTP response\n");
-    net_.send(Channel::Bootp, reply.data(), reply.size(), Endpoint{platform::kBroadcastAddress, from.port});
+    net_.send(Channel::Bootp, reply.data(), reply.size(), net::Endpoint{net::kBroadcastAddress, from.port});
   }
 
   int on_tftp() {
     trace("... Reading TFTP packet\n");
-    Endpoint from;
+    net::Endpoint from;
     const long size = net_.receive(Channel::Tftp, buffer_, sizeof buffer_, &from);
     if (size < 0) return 0;
     trace("... Verifying TFTP RRQ request\n");
@@ -161,7 +161,7 @@ class Engine {
   // True once the last block is acknowledged.
   bool on_data() {
     trace("... Reading TFTP data packet\n");
-    Endpoint from;
+    net::Endpoint from;
     const long size = net_.receive(Channel::Data, buffer_, sizeof buffer_, &from);
     if (size < 0) return false;
     trace("... Verify TFTP packet is ACK\n");
@@ -188,7 +188,7 @@ class Engine {
 
   void send_magic() {
     const auto packet = build_magic_packet(settings_.device_mac);
-    net_.send(Channel::Magic, packet.data(), packet.size(), Endpoint{platform::kBroadcastAddress, kMagicPort});
+    net_.send(Channel::Magic, packet.data(), packet.size(), net::Endpoint{net::kBroadcastAddress, kMagicPort});
   }
 
   void close_all() {
@@ -213,7 +213,7 @@ class Engine {
   unsigned transfer_generation_ = 0;
   unsigned idle_count_ = 0;
   std::uint32_t block_ = 0;
-  Endpoint client_;  // the transfer's client: where DATA and its retransmissions go
+  net::Endpoint client_;  // the transfer's client: where DATA and its retransmissions go
 };
 
 }  // namespace

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/flash/addresses.h"
+#include "core/net/address.h"
 #include "core/flash/transport.h"
 
 namespace qde::flash {
 
 struct EngineSettings {
-  Mac device_mac{};
-  Ipv4 device_ip{};  // the address the device is to use (BOOTP yiaddr)
-  Ipv4 local_ip{};   // this host, the TFTP server (BOOTP siaddr)
+  net::Mac device_mac{};
+  net::Ipv4 device_ip{};  // the address the device is to use (BOOTP yiaddr)
+  net::Ipv4 local_ip{};   // this host, the TFTP server (BOOTP siaddr)
 };
 
 using ProgressCallback = std::function<void(int percent)>;

@@ -5,7 +5,7 @@
 
 namespace qde::flash {
 
-std::array<std::uint8_t, kMagicPacketSize> build_magic_packet(const Mac& device_mac) {
+std::array<std::uint8_t, kMagicPacketSize> build_magic_packet(const net::Mac& device_mac) {
   std::array<std::uint8_t, kMagicPacketSize> packet;
   std::fill_n(packet.begin(), 6, 0xAA);
   for (std::size_t copy = 0; copy < 4; ++copy)
@@ -13,7 +13,7 @@ std::array<std::uint8_t, kMagicPacketSize> build_magic_packet(const Mac& device_
   return packet;
 }
 
-bool is_magic_packet_for(const std::uint8_t* data, std::size_t size, const Mac& mac) {
+bool is_magic_packet_for(const std::uint8_t* data, std::size_t size, const net::Mac& mac) {
   const auto expected = build_magic_packet(mac);
   return size == expected.size() && std::memcmp(data, expected.data(), size) == 0;
 }

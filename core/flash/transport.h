@@ -10,8 +10,6 @@
 
 namespace qde::flash {
 
-using platform::Endpoint;
-
 enum class Channel {
   Bootp,  // port 67, receives the boot loader's broadcast requests, sends broadcast replies
   Tftp,   // port 69, receives read requests
@@ -38,8 +36,8 @@ class Transport {
   // Waits for a datagram on Bootp, Tftp or (if open) Data.
   virtual WaitResult wait(int timeout_ms, Readiness* ready) = 0;
   // One datagram, truncated to capacity; -1 when the read failed.
-  virtual long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) = 0;
-  virtual void send(Channel channel, const std::uint8_t* data, std::size_t size, const Endpoint& to) = 0;
+  virtual long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) = 0;
+  virtual void send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) = 0;
 };
 
 }  // namespace qde::flash

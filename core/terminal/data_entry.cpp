@@ -1,5 +1,7 @@
 #include "core/terminal/data_entry.h"
 
+namespace qde::terminal {
+
 namespace {
 
 constexpr std::uint8_t kBlank = 0x20;
@@ -81,3 +83,5 @@ PayloadResult make_payload(int format, int protocol, bool line_feed, const ByteL
       return PayloadResult::NoFormat;
   }
 }
+
+}  // namespace qde::terminal

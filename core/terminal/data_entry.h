@@ -7,6 +7,8 @@
 
 #include "core/terminal/vocabulary.h"
 
+namespace qde::terminal {
+
 // The source bytes of a text: the low 8 bits of each of its UTF-16 code units
 // (U+00FF gives 0xFF, U+0141 gives 0x41; a character beyond U+FFFF gives its
 // two surrogates' low bytes).
@@ -40,3 +42,5 @@ enum class PayloadResult {
 // line_feed is set; HEX and DEC parse them.
 PayloadResult make_payload(int format, int protocol, bool line_feed, const ByteList& src,
                            ByteList& payload);
+
+}  // namespace qde::terminal

@@ -4,6 +4,8 @@
 
 #include "core/terminal/vmpc.h"
 
+namespace qde::terminal {
+
 namespace {
 
 constexpr c_QD_protocol::Variant kNiv{0x00, false, false};
@@ -114,3 +116,5 @@ std::size_t receive_bytes(c_QD_protocol& o, const std::uint8_t* data, std::size_
   for (std::size_t i = 0; i < n; ++i) delivered += static_cast<std::size_t>(o.receive_byte(data[i], out));
   return delivered;
 }
+
+}  // namespace qde::terminal

@@ -9,6 +9,8 @@
 
 #include "core/terminal/vocabulary.h"
 
+namespace qde::terminal {
+
 class c_QD_protocol {
  public:
   enum RxState : std::int32_t { WAIT_START = 0, WAIT_LENGTH = 1, READ_IV = 2, READ_DATA = 3 };
@@ -79,3 +81,5 @@ void build_frame(int protocol, c_QD_protocol& o, ByteList& b);
 // returns the number of payload bytes appended.
 std::size_t receive_bytes(c_QD_protocol& o, const std::uint8_t* data, std::size_t n,
                           ByteList& out);
+
+}  // namespace qde::terminal

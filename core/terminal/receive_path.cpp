@@ -1,5 +1,7 @@
 #include "core/terminal/receive_path.h"
 
+namespace qde::terminal {
+
 void decode_received(int protocol, c_telnet_filter& telnet, c_QD_protocol* active,
                      const std::uint8_t* data, std::size_t n, ByteList& shown) {
   switch (protocol) {
@@ -51,3 +53,5 @@ std::wstring format_received(int format, const std::uint8_t* data, std::size_t n
   }
   return text;
 }
+
+}  // namespace qde::terminal

@@ -10,6 +10,8 @@
 #include "core/terminal/telnet_filter.h"
 #include "core/terminal/vocabulary.h"
 
+namespace qde::terminal {
+
 // Appends to shown the bytes to display: RAW as they come, Telnet through the
 // option filter (which may write replies), a VMPC protocol through active's
 // frame receiver. With a VMPC protocol selected but no protocol object chosen
@@ -23,3 +25,5 @@ void decode_received(int protocol, c_telnet_filter& telnet, c_QD_protocol* activ
 // "065 " per byte. NUL bytes are left out of ASCII text: the log cannot hold
 // them and would cut the text short. An unknown format gives nothing.
 std::wstring format_received(int format, const std::uint8_t* data, std::size_t n);
+
+}  // namespace qde::terminal

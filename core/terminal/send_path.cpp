@@ -2,6 +2,8 @@
 
 #include "core/terminal/data_entry.h"
 
+namespace qde::terminal {
+
 SendStatus prepare_send(int format, int protocol, bool line_feed, const std::u32string& text,
                         c_QD_protocol* active, ByteList& out) {
   out.clear();
@@ -20,3 +22,5 @@ SendStatus prepare_send(int format, int protocol, bool line_feed, const std::u32
   }
   return SendStatus::Ready;
 }
+
+}  // namespace qde::terminal

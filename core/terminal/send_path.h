@@ -6,6 +6,8 @@
 #include "core/terminal/qd_protocol.h"
 #include "core/terminal/vocabulary.h"
 
+namespace qde::terminal {
+
 enum class SendStatus {
   Ready,             // out holds the bytes to write (possibly none)
   InvalidHex,        // the text is not HEX input
@@ -16,3 +18,5 @@ enum class SendStatus {
 
 SendStatus prepare_send(int format, int protocol, bool line_feed, const std::u32string& text,
                         c_QD_protocol* active, ByteList& out);
+
+}  // namespace qde::terminal

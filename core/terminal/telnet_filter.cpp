@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace qde::terminal {
+
 namespace {
 
 constexpr std::uint8_t kIac = 0xFF;
@@ -65,3 +67,5 @@ int c_telnet_filter::filter_byte(std::uint8_t x) {
   state = DATA;
   return 0;
 }
+
+}  // namespace qde::terminal

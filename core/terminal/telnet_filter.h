@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace qde::terminal {
+
 class c_telnet_filter {
  public:
   enum State : std::uint32_t { DATA = 0, IAC = 1, WILL = 2, WONT = 3, DO = 4, DONT = 5 };
@@ -30,3 +32,5 @@ class c_telnet_filter {
 
   Writer writer_;
 };
+
+}  // namespace qde::terminal

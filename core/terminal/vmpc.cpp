@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+namespace qde::terminal {
+
 namespace {
 
 constexpr int kMinLength = 16;
@@ -88,3 +90,5 @@ void make_iv(std::uint8_t* iv) {
   put_le32(iv + 8, t);
   put_le32(iv + 12, 3u * t);
 }
+
+}  // namespace qde::terminal

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qde::terminal {
+
 struct VmpcCipher {
   std::uint8_t P[256];
   std::uint8_t s;
@@ -38,3 +40,5 @@ void set_iv_clock(IvClock clock);
 
 // Writes 16 fresh IV bytes.
 void make_iv(std::uint8_t* iv);
+
+}  // namespace qde::terminal

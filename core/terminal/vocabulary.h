@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace qde::terminal {
+
 using ByteList = std::vector<std::uint8_t>;
 
 // Entries of the "Protocol:" combo, by index.
@@ -27,3 +29,5 @@ inline bool is_vmpc_protocol(int protocol) {
   return protocol == PROTOCOL_VMPC_NIV || protocol == PROTOCOL_VMPC_KSA ||
          protocol == PROTOCOL_VMPC_KSA3;
 }
+
+}  // namespace qde::terminal

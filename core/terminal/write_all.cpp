@@ -1,5 +1,7 @@
 #include "core/terminal/write_all.h"
 
+namespace qde::terminal {
+
 WriteResult write_all(const std::uint8_t* data, std::size_t n, const WriteChannel& channel,
                       std::chrono::milliseconds limit, std::size_t* written) {
   using namespace std::chrono;
@@ -23,3 +25,5 @@ WriteResult write_all(const std::uint8_t* data, std::size_t n, const WriteChanne
   if (written) *written = done;
   return result;
 }
+
+}  // namespace qde::terminal

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace qde::terminal {
+
 struct WriteChannel {
   // Writes what the socket takes now: the count taken (0 when it is full),
   // or a negative value when the connection is broken.
@@ -20,3 +22,5 @@ enum class WriteResult { Complete, TimedOut, Broken };
 // `written` receives the count that went out.
 WriteResult write_all(const std::uint8_t* data, std::size_t n, const WriteChannel& channel,
                       std::chrono::milliseconds limit, std::size_t* written);
+
+}  // namespace qde::terminal

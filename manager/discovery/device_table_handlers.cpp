@@ -19,7 +19,7 @@ void QD_ETH_ManagerDialog::OnGridCellLeftClick(wxGridEvent& event)
     const int row = event.GetRow();
     const wxString ip = Grid1->GetCellValue(row, 1);
     const wxString mac = Grid1->GetCellValue(row, 2);
-    if (IsCopyableDevice(ip.ToStdString(wxConvUTF8), mac.ToStdString(wxConvUTF8))) {
+    if (is_copyable_device(ip.ToStdString(wxConvUTF8), mac.ToStdString(wxConvUTF8))) {
         TextCtrl2->SetValue(mac);
         TextCtrl3->SetValue(ip);
         TextCtrl5->SetValue(ip);
@@ -39,7 +39,7 @@ void QD_ETH_ManagerDialog::OnConfigClick(wxCommandEvent&)
     for (size_t k = 0; k < tops.size() && k < bottoms.size(); ++k)
         blocks.emplace_back(tops[k].GetRow(), bottoms[k].GetRow());
 
-    const ConfigTarget target = ChooseConfigRow(rows, blocks);
+    const ConfigTarget target = choose_config_row(rows, blocks);
     const wxString ip = target.row >= 0 ? Grid1->GetCellValue(target.row, 1) : wxString();
     if (target.row < 0 || ip.empty()) {
         const char* text = target.row < 0 ? target.text : kSelectDeviceText;

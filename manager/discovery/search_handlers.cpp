@@ -70,7 +70,7 @@ void SearchSsdp(LogControl* log, wxGrid* grid, int& i)
         socket.RecvFrom(from, buffer.data(), buffer.size());
         if (socket.Error() || socket.LastCount() == 0)
             break;
-        if (auto row = matcher.Match(buffer.data(), socket.LastCount())) {
+        if (auto row = matcher.match(buffer.data(), socket.LastCount())) {
             PutRow(grid, i, *row);
             grid->ForceRefresh();
         }
@@ -86,7 +86,7 @@ int SearchDevices(LogControl* log, wxGrid* grid)
 
     BroadcastQuery query;
     query.OpenQuerySockets();
-    if (query.SocketCount() == 0) {
+    if (query.socket_count() == 0) {
         log->AppendText(_("\nNo free sockets"));
         return 0;
     }
@@ -95,8 +95,8 @@ int SearchDevices(LogControl* log, wxGrid* grid)
     query.CloseQuerySockets();
 
     int i = 0;
-    for (size_t k = 0; k < query.ReplyCount(); ++k)
-        PutRow(grid, i, RowFromReply(query.Reply(k)));
+    for (size_t k = 0; k < query.reply_count(); ++k)
+        PutRow(grid, i, row_from_reply(query.reply(k)));
     grid->ForceRefresh();
 
     SearchSsdp(log, grid, i);

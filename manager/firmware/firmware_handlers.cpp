@@ -21,6 +21,8 @@
 #include "manager/manager_dialog.h"
 #include "platform/child_stop.h"
 
+using namespace qde::firmware;
+
 namespace {
 
 // How long a child that was asked to stop may take before it is killed:
@@ -140,7 +142,7 @@ void QD_ETH_ManagerDialog::StopRunningProcesses()
     std::vector<pid_t> pids;
     for (MyPipedProcess* process : runningProcesses)
         pids.push_back(static_cast<pid_t>(process->GetPid()));
-    stop_children(pids, kStopGrace);
+    qde::platform::stop_children(pids, kStopGrace);
     // The children are gone but their ends are still to be delivered, after
     // this window: the process objects then only free themselves.
     for (MyPipedProcess* process : runningProcesses)

@@ -7,6 +7,8 @@
 #include "core/firmware/progress_line.h"
 #include "manager/manager_dialog.h"
 
+using namespace qde::firmware;
+
 namespace {
 
 // The child's bytes as text: UTF-8 when they are, else Latin-1, so that no

@@ -42,7 +42,7 @@ public:
 private:
     // One pipe of the child, cut into lines.
     struct Stream {
-        LineSplitter lines;
+        qde::firmware::LineSplitter lines;
         bool ended = false;
     };
     std::optional<std::string> NextLine(wxInputStream* in, Stream& stream);

@@ -22,6 +22,8 @@
 #include "core/terminal/write_all.h"
 #include "manager/manager_dialog.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 constexpr wxSocketEventFlags kTerminalNotify =

@@ -16,9 +16,9 @@ const char kTable[] =
 
 TEST(ArpTable, FindsCompleteEntriesOnly) {
   struct Case {
-    std::array<uint8_t, 4> ip;
+    net::Ipv4 ip;
     bool found;
-    std::array<uint8_t, 6> mac;
+    net::Mac mac;
   };
   const Case cases[] = {
       {{10, 9, 0, 2}, true, {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x0e}},
@@ -29,13 +29,13 @@ TEST(ArpTable, FindsCompleteEntriesOnly) {
       {{10, 9, 0, 1}, false, {}},
   };
   for (const Case& c : cases) {
-    std::array<uint8_t, 6> mac{9, 9, 9, 9, 9, 9};
-    EXPECT_EQ(FindInArpTable(kTable, c.ip, mac), c.found) << int(c.ip[3]);
+    net::Mac mac{9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(find_in_arp_table(kTable, c.ip, mac), c.found) << int(c.ip[3]);
     if (c.found) EXPECT_EQ(mac, c.mac) << int(c.ip[3]);
-    else EXPECT_EQ(mac, (std::array<uint8_t, 6>{9, 9, 9, 9, 9, 9})) << int(c.ip[3]);
+    else EXPECT_EQ(mac, (net::Mac{9, 9, 9, 9, 9, 9})) << int(c.ip[3]);
   }
-  std::array<uint8_t, 6> mac{};
-  EXPECT_FALSE(FindInArpTable("", {10, 9, 0, 2}, mac));
+  net::Mac mac{};
+  EXPECT_FALSE(find_in_arp_table("", {10, 9, 0, 2}, mac));
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ TEST(BroadcastQuery, LoopbackOnlyHostOpensNoSocket) {
   ASSERT_TRUE(in.ok());
   BroadcastQuery query;
   query.OpenQuerySockets();
-  EXPECT_EQ(query.SocketCount(), 0u);
+  EXPECT_EQ(query.socket_count(), 0u);
   query.CollectReplies();  // nothing to wait for: returns at once
-  EXPECT_EQ(query.ReplyCount(), 0u);
+  EXPECT_EQ(query.reply_count(), 0u);
 }
 
 TEST(BroadcastQuery, OneSocketPerUsableAddressAtMostSixteen) {
@@ -114,17 +114,17 @@ TEST(BroadcastQuery, OneSocketPerUsableAddressAtMostSixteen) {
   sockaddr_in busy_addr = Address("10.20.0.3", 23);
   ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&busy_addr), sizeof busy_addr), 0);
 
-  std::vector<Ipv4> table, expected;
-  ASSERT_TRUE(platform::LocalIpv4Addresses(table));
-  for (const Ipv4& a : table)
-    if (a != Ipv4{127, 0, 0, 1} && a != Ipv4{10, 20, 0, 3} && expected.size() < 16) expected.push_back(a);
+  std::vector<net::Ipv4> table, expected;
+  ASSERT_TRUE(platform::local_ipv4_addresses(table));
+  for (const net::Ipv4& a : table)
+    if (a != net::Ipv4{127, 0, 0, 1} && a != net::Ipv4{10, 20, 0, 3} && expected.size() < 16) expected.push_back(a);
   ASSERT_EQ(expected.size(), 16u);
 
   BroadcastQuery query;
   query.OpenQuerySockets();
-  EXPECT_EQ(query.SocketAddresses(), expected);
+  EXPECT_EQ(query.socket_addresses(), expected);
   query.CloseQuerySockets();
-  EXPECT_EQ(query.SocketCount(), 0u);
+  EXPECT_EQ(query.socket_count(), 0u);
   close(busy);
 }
 
@@ -172,7 +172,7 @@ TEST(BroadcastQuery, QueriesEveryInterfaceAndRecordsValidRepliesOncePerSource) {
   ASSERT_TRUE(in.ok());
   BroadcastQuery query;
   query.OpenQuerySockets();
-  ASSERT_EQ(query.SocketCount(), 2u);
+  ASSERT_EQ(query.socket_count(), 2u);
   std::thread a(device, std::cref(dev_a), "10.9.0.2", "10.9.0.1", true);
   std::thread b(device, std::cref(dev_b), "10.8.0.2", "10.8.0.1", false);
   // Both devices listen before the query goes out.
@@ -188,7 +188,7 @@ TEST(BroadcastQuery, QueriesEveryInterfaceAndRecordsValidRepliesOncePerSource) {
   EXPECT_GT(pumps, 0);
 
   std::vector<DeviceRow> rows;
-  for (size_t k = 0; k < query.ReplyCount(); ++k) rows.push_back(RowFromReply(query.Reply(k)));
+  for (size_t k = 0; k < query.reply_count(); ++k) rows.push_back(row_from_reply(query.reply(k)));
   ASSERT_EQ(rows.size(), 3u);
   // Replies from the two interfaces interleave; within one source order holds.
   std::sort(rows.begin(), rows.end(), [](const DeviceRow& x, const DeviceRow& y) { return x.ip < y.ip; });
@@ -211,7 +211,7 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
   ASSERT_TRUE(in.ok());
   BroadcastQuery query;
   query.OpenQuerySockets();
-  ASSERT_EQ(query.SocketCount(), 1u);
+  ASSERT_EQ(query.socket_count(), 1u);
   // The host listens before the first reply leaves.
   std::thread device([&] {
     EnterNetns in(dev.name());
@@ -225,9 +225,9 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
   });
   query.CollectReplies();
   device.join();
-  ASSERT_EQ(query.ReplyCount(), kMaxQueryReplies);
-  EXPECT_EQ(FormatIpv4(query.Reply(0).ipAddress), "10.9.1.1");
-  EXPECT_EQ(FormatIpv4(query.Reply(255).ipAddress), "10.9.2.56");
+  ASSERT_EQ(query.reply_count(), kMaxQueryReplies);
+  EXPECT_EQ(net::to_string(query.reply(0).ipAddress), "10.9.1.1");
+  EXPECT_EQ(net::to_string(query.reply(255).ipAddress), "10.9.2.56");
 }
 
 }  // namespace

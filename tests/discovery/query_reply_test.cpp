@@ -10,8 +10,8 @@
 namespace qde::discovery {
 namespace {
 
-const Ipv4 kSource{10, 9, 0, 2};
-const Mac kArpMac{0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0xee};
+const net::Ipv4 kSource{10, 9, 0, 2};
+const net::Mac kArpMac{0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0xee};
 
 // A reply of `len` bytes with the usual fields at their offsets; the checksum
 // makes the 8-bit sum of the whole packet 0.
@@ -41,7 +41,7 @@ struct Arp {
   bool known = true;
   int calls = 0;
   ArpLookup fn() {
-    return [this](const Ipv4& ip, Mac& mac) {
+    return [this](const net::Ipv4& ip, net::Mac& mac) {
       ++calls;
       EXPECT_EQ(ip, kSource);
       if (known) mac = kArpMac;
@@ -54,7 +54,7 @@ TEST(QueryReply, QueryPacketSumsToZeroButIsNotAReply) {
   uint8_t sum = 0;
   for (uint8_t b : kQueryPacket) sum = static_cast<uint8_t>(sum + b);
   EXPECT_EQ(sum, 0);
-  EXPECT_FALSE(IsValidReply(kQueryPacket.data(), kQueryPacket.size()));  // tag 0xFF
+  EXPECT_FALSE(is_valid_reply(kQueryPacket.data(), kQueryPacket.size()));  // tag 0xFF
 }
 
 TEST(QueryReply, DropsMalformedReplies) {
@@ -85,9 +85,9 @@ TEST(QueryReply, DropsMalformedReplies) {
   };
   for (const Case& c : cases) {
     const size_t n = c.received ? c.received : c.bytes.size();
-    EXPECT_FALSE(IsValidReply(c.bytes.data(), n)) << c.what;
+    EXPECT_FALSE(is_valid_reply(c.bytes.data(), n)) << c.what;
     Arp arp;
-    EXPECT_FALSE(ParseQueryReply(c.bytes.data(), n, kSource, arp.fn())) << c.what;
+    EXPECT_FALSE(parse_query_reply(c.bytes.data(), n, kSource, arp.fn())) << c.what;
     EXPECT_EQ(arp.calls, 0) << c.what;
   }
 }
@@ -98,13 +98,13 @@ TEST(QueryReply, FillsTheFieldsTheLengthCarries) {
     uint8_t board_type;
     bool arp_known;
     uint8_t boardId;
-    Ipv4 client;
-    Mac mac;
+    net::Ipv4 client;
+    net::Mac mac;
     int32_t version;
     const char* title;
   };
-  const Ipv4 kClient{192, 168, 0, 99}, kNone{};
-  const Mac kPacketMac{0x00, 0x1a, 0xb6, 0x00, 0x12, 0x34}, kZero{};
+  const net::Ipv4 kClient{192, 168, 0, 99}, kNone{};
+  const net::Mac kPacketMac{0x00, 0x1a, 0xb6, 0x00, 0x12, 0x34}, kZero{};
   const Case cases[] = {
       // Bare frame: nothing but the source address; the MAC comes from ARP.
       {4, 1, true, 0, kNone, kArpMac, 0, ""},
@@ -130,7 +130,7 @@ TEST(QueryReply, FillsTheFieldsTheLengthCarries) {
     auto bytes = MakeReply(c.len, c.board_type);
     Arp arp;
     arp.known = c.arp_known;
-    auto r = ParseQueryReply(bytes.data(), bytes.size(), kSource, arp.fn());
+    auto r = parse_query_reply(bytes.data(), bytes.size(), kSource, arp.fn());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ipAddress, kSource);
     EXPECT_EQ(r->boardType, c.len > 4 ? c.board_type : 0);
@@ -147,16 +147,16 @@ TEST(QueryReply, TitleIsCutAt63Characters) {
   std::string title(70, 'x');
   for (size_t i = 0; i < title.size(); ++i) title[i] = static_cast<char>('A' + i % 26);
   auto bytes = MakeReply(100, 1, title.c_str());
-  auto r = ParseQueryReply(bytes.data(), bytes.size(), kSource, nullptr);
+  auto r = parse_query_reply(bytes.data(), bytes.size(), kSource, nullptr);
   ASSERT_TRUE(r);
   EXPECT_EQ(std::string(r->title.data()), title.substr(0, 63));
-  EXPECT_EQ(RowFromReply(*r).name, title.substr(0, 63));
+  EXPECT_EQ(row_from_reply(*r).name, title.substr(0, 63));
 }
 
 TEST(QueryReply, TrailingBytesBeyondTheLengthAreIgnored) {
   auto bytes = MakeReply(16);
   bytes.resize(40, 0x55);
-  auto r = ParseQueryReply(bytes.data(), bytes.size(), kSource, nullptr);
+  auto r = parse_query_reply(bytes.data(), bytes.size(), kSource, nullptr);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->version, 0);
   EXPECT_STREQ(r->title.data(), "");
@@ -168,7 +168,7 @@ TEST(QueryReply, RowTexts) {
   r.macAddress = {0x00, 0x1a, 0xB6, 0x0f, 0xa0, 0xff};
   r.version = 258;
   std::strcpy(r.title.data(), "Pump room \xc3\xa9");  // UTF-8 passes through
-  DeviceRow row = RowFromReply(r);
+  DeviceRow row = row_from_reply(r);
   EXPECT_EQ(row.name, "Pump room \xc3\xa9");
   EXPECT_EQ(row.ip, "192.168.0.20");
   EXPECT_EQ(row.mac, "00:1a:b6:0f:a0:ff");
@@ -177,7 +177,7 @@ TEST(QueryReply, RowTexts) {
   r.version = -2;
   r.ipAddress = {255, 0, 10, 1};
   std::strcpy(r.title.data(), "bad \xff\xfe title");  // not UTF-8: empty name
-  row = RowFromReply(r);
+  row = row_from_reply(r);
   EXPECT_EQ(row.name, "");
   EXPECT_EQ(row.ip, "255.0.10.1");
   EXPECT_EQ(row.firmware, "-2");

@@ -66,7 +66,7 @@ class SimDiscovery : public ::testing::Test {
     query.SendQuery();
     query.CollectReplies();
     std::vector<DeviceRow> rows;
-    for (size_t k = 0; k < query.ReplyCount(); ++k) rows.push_back(RowFromReply(query.Reply(k)));
+    for (size_t k = 0; k < query.reply_count(); ++k) rows.push_back(row_from_reply(query.reply(k)));
     std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.ip < b.ip; });
     return rows;
   }
@@ -140,7 +140,7 @@ TEST_F(SimDiscovery, SsdpResponsesCarryTheChosenFields) {
   const auto responses = Search();
   EXPECT_EQ(responses.size(), 5u);
   for (const auto& r : responses)
-    if (auto row = matcher.Match(r.data(), r.size())) rows.push_back(*row);
+    if (auto row = matcher.match(r.data(), r.size())) rows.push_back(*row);
   std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.ip < b.ip; });
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].ip, "10.9.0.2");

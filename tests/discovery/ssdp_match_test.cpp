@@ -88,7 +88,7 @@ TEST(SsdpMatch, AcceptanceTable) {
     if (c.location) r.location = c.location;
     if (c.usn) r.usn = c.usn;
     const std::string text = r.Text();
-    auto row = matcher.Match(text.data(), text.size());
+    auto row = matcher.match(text.data(), text.size());
     ASSERT_EQ(row.has_value(), c.listed) << c.what << "\n" << text;
     if (!row) continue;
     EXPECT_EQ(row->name, c.name) << c.what;
@@ -104,7 +104,7 @@ TEST(SsdpMatch, MatchesAcrossTheWholeDatagram) {
   // whole text, and "." crosses line ends.
   std::string text("NOTIFY junk\0", 12);
   text += "USN: uuid:upnp_QD-ETH-001122334455 SERVER: QD-ETH ver\n 1.5 LOCATION: http://1.2.3.4:1/";
-  auto row = matcher.Match(text.data(), text.size());
+  auto row = matcher.match(text.data(), text.size());
   ASSERT_TRUE(row);
   EXPECT_EQ(row->firmware, "1.5");
   EXPECT_EQ(row->ip, "1.2.3.4");
@@ -118,7 +118,7 @@ TEST(SsdpMatch, DatagramThatFillsTheWholeBuffer) {
   std::string text = Response().Text();
   text.resize(kSsdpBufferSize, ' ');
   const std::vector<char> buffer(text.begin(), text.end());
-  auto row = matcher.Match(buffer.data(), buffer.size());
+  auto row = matcher.match(buffer.data(), buffer.size());
   ASSERT_TRUE(row);
   EXPECT_EQ(row->name, "QD-ETH");
 }
@@ -126,15 +126,15 @@ TEST(SsdpMatch, DatagramThatFillsTheWholeBuffer) {
 TEST(SsdpMatch, TextThatIsNotUtf8MatchesNothing) {
   SsdpMatcher matcher;
   std::string text = Response().Text() + "\xff";
-  EXPECT_FALSE(matcher.Match(text.data(), text.size()));
-  EXPECT_FALSE(matcher.Match("", 0));
+  EXPECT_FALSE(matcher.match(text.data(), text.size()));
+  EXPECT_FALSE(matcher.match("", 0));
 }
 
-TEST(SsdpMatch, LeadingVersionNumber) {
-  EXPECT_EQ(LeadingVersionNumber("103"), 103);
-  EXPECT_EQ(LeadingVersionNumber("1.03"), 1);
-  EXPECT_EQ(LeadingVersionNumber(""), 0);
-  EXPECT_GT(LeadingVersionNumber("18446744073709551617"), kHighestSsdpVersion);
+TEST(SsdpMatch, leading_version_number) {
+  EXPECT_EQ(leading_version_number("103"), 103);
+  EXPECT_EQ(leading_version_number("1.03"), 1);
+  EXPECT_EQ(leading_version_number(""), 0);
+  EXPECT_GT(leading_version_number("18446744073709551617"), kHighestSsdpVersion);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace qde::platform;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace qde::firmware;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace qde::firmware;
+
 namespace {
 
 std::vector<std::string> take_all(LineSplitter& s) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace qde::firmware;
+
 namespace {
 
 struct Case {

@@ -18,20 +18,20 @@ using testing::Bytes;
 using testing::Datagram;
 using testing::FakeTransport;
 
-const Mac kMac{0x00, 0x1a, 0xb6, 0x00, 0x00, 0x01};
+const net::Mac kMac{0x00, 0x1a, 0xb6, 0x00, 0x00, 0x01};
 const EngineSettings kSettings{kMac, {10, 9, 0, 2}, {10, 9, 0, 1}};
-const Endpoint kClient{{10, 9, 0, 2}, 2000};
-const Endpoint kBootClient{{0, 0, 0, 0}, 68};
+const net::Endpoint kClient{{10, 9, 0, 2}, 2000};
+const net::Endpoint kBootClient{{0, 0, 0, 0}, 68};
 
 Bytes rrq() { return build_request(kRrq, "firmware.bin"); }
 Bytes ack(std::uint16_t block) { return {0, 4, std::uint8_t(block >> 8), std::uint8_t(block)}; }
-Bytes boot_request(const Mac& mac = kMac, const char* sname = "stellaris") {
+Bytes boot_request(const net::Mac& mac = kMac, const char* sname = "stellaris") {
   const auto m = build_boot_request(mac, 0x01020304, sname);
   return Bytes(m.begin(), m.end());
 }
 bool is_magic(const Datagram& d) {
   return d.channel == Channel::Magic && is_magic_packet_for(d.bytes.data(), d.bytes.size(), kMac) &&
-         d.peer.ip == platform::kBroadcastAddress && d.peer.port == 9;
+         d.peer.ip == net::kBroadcastAddress && d.peer.port == 9;
 }
 int block_of(const Datagram& d) { return d.bytes[2] << 8 | d.bytes[3]; }
 
@@ -101,7 +101,7 @@ TEST_F(EngineTest, MagicRepeatsOnEveryTimeoutUntilBootpIsAnswered) {
   net.timeout(3);
   net.deliver(Datagram{Channel::Bootp, boot_request(kMac, "other"), kBootClient});
   net.timeout();
-  Mac other = kMac;
+  net::Mac other = kMac;
   other[5] = 0x99;
   net.deliver(Datagram{Channel::Bootp, boot_request(other), kBootClient});
   net.timeout();
@@ -124,12 +124,12 @@ TEST_F(EngineTest, MagicRepeatsOnEveryTimeoutUntilBootpIsAnswered) {
 }
 
 TEST_F(EngineTest, BootReplyIsBroadcastToTheRequestersPort) {
-  net.deliver(Datagram{Channel::Bootp, boot_request(), Endpoint{{0, 0, 0, 0}, 1068}});
+  net.deliver(Datagram{Channel::Bootp, boot_request(), net::Endpoint{{0, 0, 0, 0}, 1068}});
   ASSERT_EQ(run(image_of(10)), 0);
   const auto replies = net.sent_on(Channel::Bootp);
   ASSERT_EQ(replies.size(), 1u);
   const Datagram& r = replies[0];
-  EXPECT_EQ(r.peer.ip, platform::kBroadcastAddress);
+  EXPECT_EQ(r.peer.ip, net::kBroadcastAddress);
   EXPECT_EQ(r.peer.port, 1068);
   ASSERT_EQ(r.bytes.size(), 300u);
   BootReply parsed;
@@ -176,7 +176,7 @@ TEST_F(EngineTest, RetransmitsAtTheSecondIdleWaitOnlyAndNeverOnStaleAcks) {
 TEST_F(EngineTest, RetransmissionGoesToTheTransferClientWhateverArrivedMeanwhile) {
   net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
   net.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient});  // the device asks again
-  net.deliver(Datagram{Channel::Data, Bytes{9, 9}, Endpoint{{10, 9, 0, 77}, 5}});  // junk from elsewhere
+  net.deliver(Datagram{Channel::Data, Bytes{9, 9}, net::Endpoint{{10, 9, 0, 77}, 5}});  // junk from elsewhere
   net.timeout(2);
   ASSERT_EQ(run(image_of(10)), 0);
   const auto data = net.sent_on(Channel::Data);
@@ -186,7 +186,7 @@ TEST_F(EngineTest, RetransmissionGoesToTheTransferClientWhateverArrivedMeanwhile
 }
 
 TEST_F(EngineTest, WriteRequestGetsTheErrorAndTheTransferGoesOn) {
-  const Endpoint stranger{{10, 9, 0, 2}, 3333};
+  const net::Endpoint stranger{{10, 9, 0, 2}, 3333};
   net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
   net.deliver(Datagram{Channel::Tftp, build_request(kWrq, "x"), stranger});
   net.deliver(Datagram{Channel::Tftp, Bytes{0}, stranger});  // one byte: not an RRQ either
@@ -206,7 +206,7 @@ TEST_F(EngineTest, WriteRequestGetsTheErrorAndTheTransferGoesOn) {
 TEST_F(EngineTest, ReadRequestMidTransferRestartsOnANewPort) {
   net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
   net.deliver(Datagram{Channel::Data, ack(1), kClient});
-  const Endpoint again{{10, 9, 0, 2}, 2001};
+  const net::Endpoint again{{10, 9, 0, 2}, 2001};
   // The new request and an ACK for the old transfer in the same pass: the
   // ACK belonged to the closed socket and is not read from the new one.
   net.deliver({Datagram{Channel::Tftp, rrq(), again}, Datagram{Channel::Data, ack(2), kClient}});

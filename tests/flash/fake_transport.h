@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct Datagram {
   Channel channel;
   Bytes bytes;
-  Endpoint peer;  // source when received, destination when sent
+  net::Endpoint peer;  // source when received, destination when sent
 };
 
 class FakeTransport : public Transport {
@@ -44,7 +44,7 @@ class FakeTransport : public Transport {
   // When the script runs out: answer each DATA sent with its ACK (the
   // well-behaved client), or else stop the engine.
   bool auto_ack = false;
-  Endpoint auto_ack_from{{10, 9, 0, 2}, 2000};
+  net::Endpoint auto_ack_from{{10, 9, 0, 2}, 2000};
   std::set<Channel> fail_open;       // channels whose open() fails
   int data_open_failures = 0;        // the next n opens of Data fail
 
@@ -112,7 +112,7 @@ class FakeTransport : public Transport {
     return WaitResult::Ready;
   }
 
-  long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, Endpoint* from) override {
+  long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) override {
     log.push_back("receive " + name(channel));
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
       if (it->channel != channel) continue;
@@ -126,7 +126,7 @@ class FakeTransport : public Transport {
     return -1;
   }
 
-  void send(Channel channel, const std::uint8_t* data, std::size_t size, const Endpoint& to) override {
+  void send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) override {
     EXPECT_TRUE(open_.count(channel)) << "send on " << name(channel) << ", which is not open";
     sent.push_back({channel, Bytes(data, data + size), to});
     if (channel == Channel::Data && size >= 4) last_data_block_ = data[2] << 8 | data[3];

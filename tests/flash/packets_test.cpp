@@ -1,57 +1,17 @@
-// The flash utility's packets and the byte-list parser, byte for byte.
+// The flash utility's packets, byte for byte.
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
 #include "core/flash/bootp.h"
-#include "core/flash/byte_list.h"
 #include "core/flash/magic_packet.h"
 #include "core/flash/tftp.h"
 
 namespace qde::flash {
 namespace {
 
-struct ByteListCase {
-  const char* text;
-  int count;
-  int base;
-  int converted;
-  std::vector<std::uint8_t> bytes;  // the first `converted` output bytes
-};
-
-TEST(ParseByteList, Table) {
-  const ByteListCase cases[] = {
-      {"192.168.0.133", 4, 10, 4, {192, 168, 0, 133}},
-      {"192-168-0-133", 4, 10, 4, {192, 168, 0, 133}},         // every separator serves both
-      {"192.168.0.133.7", 4, 10, 4, {192, 168, 0, 133}},       // fields beyond count are ignored
-      {"192.168.0", 4, 10, 3, {192, 168, 0}},
-      {"..10..20:30-40.", 4, 10, 4, {10, 20, 30, 40}},         // runs and ends of separators
-      {"300.1.2.3", 4, 10, 4, {44, 1, 2, 3}},                  // low 8 bits, no range test
-      {"12x.1.2.3", 4, 10, 4, {12, 1, 2, 3}},                  // trailing characters ignored
-      {" 7.8.9.10", 4, 10, 4, {7, 8, 9, 10}},                  // strtoul skips leading blanks
-      {"11:22:33:44:55:66", 6, 16, 6, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
-      {"11.22.33.44.55.66", 6, 16, 6, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
-      {"0x11-aB-0-ff-1-2", 6, 16, 6, {0x11, 0xAB, 0, 0xFF, 1, 2}},
-      {"11:22:zz:44:55:66", 6, 16, 2, {0x11, 0x22}},           // stops at the first field without digits
-      {"", 6, 16, 0, {}},
-      {"---", 6, 16, 0, {}},
-  };
-  for (const auto& c : cases) {
-    std::uint8_t out[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_EQ(parse_byte_list(c.text, out, c.count, c.base), c.converted) << c.text;
-    EXPECT_EQ(std::vector<std::uint8_t>(out, out + c.converted), c.bytes) << c.text;
-  }
-}
-
-TEST(ParseByteList, FieldWithoutDigitsZeroesItsByteAndIsNotCounted) {
-  std::uint8_t out[6] = {9, 9, 9, 9, 9, 9};
-  EXPECT_EQ(parse_byte_list("11:22:zz", out, 6, 16), 2);
-  EXPECT_EQ(out[2], 0);
-  EXPECT_EQ(out[3], 9);
-}
-
-const Mac kMac{0x00, 0x1a, 0xb6, 0x02, 0x03, 0x04};
+const net::Mac kMac{0x00, 0x1a, 0xb6, 0x02, 0x03, 0x04};
 
 TEST(MagicPacket, SixAaThenTheMacFourTimes) {
   const auto p = build_magic_packet(kMac);
@@ -61,12 +21,12 @@ TEST(MagicPacket, SixAaThenTheMacFourTimes) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p[6 + copy * 6 + i], kMac[i]);
   EXPECT_TRUE(is_magic_packet_for(p.data(), p.size(), kMac));
   EXPECT_FALSE(is_magic_packet_for(p.data(), 29, kMac));
-  Mac other = kMac;
+  net::Mac other = kMac;
   other[5] ^= 1;
   EXPECT_FALSE(is_magic_packet_for(p.data(), p.size(), other));
 }
 
-BootpMessage request_with(std::uint8_t op, std::uint8_t htype, std::uint8_t hlen, const Mac& mac,
+BootpMessage request_with(std::uint8_t op, std::uint8_t htype, std::uint8_t hlen, const net::Mac& mac,
                           const char* sname) {
   BootpMessage r = build_boot_request(mac, 0x12345678, sname);
   r[bootp::kOp] = op;
@@ -76,7 +36,7 @@ BootpMessage request_with(std::uint8_t op, std::uint8_t htype, std::uint8_t hlen
 }
 
 TEST(Bootp, RequestAcceptance) {
-  Mac other = kMac;
+  net::Mac other = kMac;
   other[0] = 0x02;
   struct Case {
     const char* what;
@@ -102,7 +62,7 @@ TEST(Bootp, ReplyChangesOnlyOpYiaddrSiaddrAndFile) {
   BootpMessage request = build_boot_request(kMac, 0xCAFEF00D, "stellaris");
   for (std::size_t i = bootp::kVend; i < kBootpSize; ++i) request[i] = static_cast<std::uint8_t>(i);
   request[bootp::kFile + 20] = 0x77;  // beyond "firmware.bin\0": left as it was
-  const Ipv4 device{10, 9, 0, 2}, server{10, 9, 0, 1};
+  const net::Ipv4 device{10, 9, 0, 2}, server{10, 9, 0, 1};
   const BootpMessage reply = build_boot_reply(request, device, server);
   for (std::size_t i = 0; i < kBootpSize; ++i) {
     if (i == bootp::kOp || (i >= bootp::kYiaddr && i < bootp::kSiaddr + 4) ||

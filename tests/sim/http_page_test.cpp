@@ -16,7 +16,7 @@ Device TestDevice() {
   return d;
 }
 
-const platform::Ipv4 kLocal{10, 9, 0, 2};
+const net::Ipv4 kLocal{10, 9, 0, 2};
 
 std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
 std::string Body(const std::string& response) {

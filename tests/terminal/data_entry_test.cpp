@@ -4,6 +4,8 @@
 
 #include "tests/terminal/test_bytes.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 constexpr const char* kInvalid = "invalid";

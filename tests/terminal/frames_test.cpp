@@ -9,6 +9,8 @@
 #include "core/terminal/vmpc.h"
 #include "tests/terminal/test_bytes.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 const ByteList kKey = hex_bytes("96 61 41 0A B7 97 D8 A9 EB 76 7C 21 17 2D F6 C7");

@@ -11,6 +11,8 @@
 #include "core/terminal/write_all.h"
 #include "tests/terminal/test_bytes.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 TEST(PortText, CLibraryConversionTruncatedTo16Bits) {

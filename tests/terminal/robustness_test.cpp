@@ -9,6 +9,8 @@
 #include "core/terminal/qd_protocol.h"
 #include "core/terminal/telnet_filter.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 constexpr std::size_t kStreamBytes = 2u << 20;

@@ -7,6 +7,8 @@
 
 #include "tests/terminal/test_bytes.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 using qde::sim::TerminalMode;

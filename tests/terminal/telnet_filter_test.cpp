@@ -6,6 +6,8 @@
 
 #include "tests/terminal/test_bytes.h"
 
+using namespace qde::terminal;
+
 namespace {
 
 struct Filtered {

@@ -7,15 +7,15 @@
 #include "core/terminal/vocabulary.h"
 
 // "96 61 0A" -> {0x96, 0x61, 0x0A}
-inline ByteList hex_bytes(const std::string& text) {
-  ByteList out;
+inline qde::terminal::ByteList hex_bytes(const std::string& text) {
+  qde::terminal::ByteList out;
   std::istringstream in(text);
   unsigned v;
   while (in >> std::hex >> v) out.push_back(static_cast<std::uint8_t>(v));
   return out;
 }
 
-inline std::string to_hex(const ByteList& bytes) {
+inline std::string to_hex(const qde::terminal::ByteList& bytes) {
   std::string s;
   char buf[4];
   for (std::uint8_t b : bytes) {

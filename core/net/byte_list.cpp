@@ -1,10 +1,10 @@
-#include "core/flash/byte_list.h"
+#include "core/net/byte_list.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace qde::flash {
+namespace qde::net {
 
 namespace {
 bool is_separator(char c) { return c == '.' || c == '-' || c == ':'; }
@@ -29,4 +29,4 @@ int parse_byte_list(const char* text, std::uint8_t* out, int count, int base) {
   return converted;
 }
 
-}  // namespace qde::flash
+}  // namespace qde::net

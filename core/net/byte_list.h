@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qde::flash {
+namespace qde::net {
 
 // Splits text at '.', '-' and ':' (runs count as one) and converts up to
 // count fields with strtoul in the given base, storing the low 8 bits of each
@@ -10,4 +10,4 @@ namespace qde::flash {
 // fields converted; characters after a field's digits are ignored.
 int parse_byte_list(const char* text, std::uint8_t* out, int count, int base);
 
-}  // namespace qde::flash
+}  // namespace qde::net

@@ -1,0 +1,30 @@
+#pragma once
+// The addresses every part of the toolkit speaks in: IPv4 and MAC addresses,
+// UDP endpoints, and their text forms.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qde::net {
+
+using Ipv4 = std::array<std::uint8_t, 4>;  // first dotted field first, so network order
+using Mac = std::array<std::uint8_t, 6>;   // first byte first, as on the wire
+
+inline constexpr Ipv4 kAnyAddress{0, 0, 0, 0};
+inline constexpr Ipv4 kBroadcastAddress{255, 255, 255, 255};
+
+struct Endpoint {
+  Ipv4 ip{};
+  std::uint16_t port = 0;  // host order
+};
+
+std::string to_string(const Ipv4& ip);  // "192.168.0.20"
+std::string to_string(const Mac& mac);  // "00:1a:b6:00:00:01"
+
+// Exactly four decimal fields (an IP) or six hexadecimal ones (a MAC) in the
+// form parse_byte_list reads; nothing when the text holds fewer.
+std::optional<Ipv4> parse_ipv4(const std::string& text);
+std::optional<Mac> parse_mac(const std::string& text);
+
+}  // namespace qde::net
