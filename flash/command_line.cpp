@@ -11,7 +11,7 @@
 #include "flash/download.h"
 #include "flash/interrupt.h"
 #include "platform/local_address.h"
-#include "platform/udp.h"
+#include "platform/udp_socket.h"
 
 namespace qde::flash {
 namespace {

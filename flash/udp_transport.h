@@ -4,15 +4,13 @@
 #include <string>
 
 #include "core/flash/transport.h"
+#include "platform/udp_socket.h"
 
 namespace qde::flash {
 
 class UdpTransport : public Transport {
  public:
   explicit UdpTransport(const net::Ipv4& local_ip) : local_ip_(local_ip) {}
-  ~UdpTransport() override;
-  UdpTransport(const UdpTransport&) = delete;
-  UdpTransport& operator=(const UdpTransport&) = delete;
 
   bool open(Channel channel, std::uint16_t port) override;
   void close(Channel channel) override;
@@ -22,11 +20,13 @@ class UdpTransport : public Transport {
   void send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) override;
 
  private:
-  platform::Socket& socket_of(Channel channel);
+  platform::UdpSocket& socket_of(Channel channel);
 
   net::Ipv4 local_ip_;
-  platform::Socket bootp_ = platform::kNoSocket, tftp_ = platform::kNoSocket,
-                   magic_ = platform::kNoSocket, data_ = platform::kNoSocket;
+  // In the order wait() watches them: BOOTP, TFTP and, while a transfer
+  // runs, its data port; the magic packet's socket only sends.
+  enum { kBootp, kTftp, kData, kMagic, kChannels };
+  platform::UdpSocket sockets_[kChannels];
   std::string error_;
 };
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/udp.h"
+#include "core/net/address.h"
 
 namespace qde::platform {
 

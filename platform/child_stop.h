@@ -3,16 +3,16 @@
 // itself while no device answers, and a left-over one would go on
 // broadcasting and holding ports 67 and 69. SIGINT is its clean way out
 // (sockets closed, status 2); whatever ignores it is killed.
-#include <sys/types.h>
-
 #include <chrono>
 #include <vector>
 
 namespace qde::platform {
 
+using ProcessId = long;  // as the toolkit's process class reports it
+
 struct ChildStopResult {
-  std::vector<pid_t> interrupted;  // ended within the grace time after SIGINT
-  std::vector<pid_t> killed;       // still running after it: sent SIGKILL
+  std::vector<ProcessId> interrupted;  // ended within the grace time after SIGINT
+  std::vector<ProcessId> killed;       // still running after it: sent SIGKILL
 };
 
 // Sends SIGINT to each child, waits up to `grace` for all of them to end, then
@@ -20,9 +20,9 @@ struct ChildStopResult {
 // gone. The children are not reaped: their owner's own waitpid still gets
 // each exit status. pids must be children of the calling process; pids of 0
 // or below are passed over.
-ChildStopResult stop_children(const std::vector<pid_t>& pids, std::chrono::milliseconds grace);
+ChildStopResult stop_children(const std::vector<ProcessId>& pids, std::chrono::milliseconds grace);
 
 // True once the child has ended (a zombie counts as ended); it stays unreaped.
-bool child_has_ended(pid_t pid);
+bool child_has_ended(ProcessId pid);
 
 }  // namespace qde::platform

@@ -1,5 +1,6 @@
 // The C library's signal(): Windows runs the handler on a thread of its own
-// when Ctrl+C is pressed.
+// when Ctrl+C is pressed, or on Ctrl+Break, which is also how a parent stops
+// a console child in a process group of its own.
 #include <io.h>
 #include <signal.h>
 
@@ -7,7 +8,10 @@
 
 namespace qde::platform {
 
-void install_console_interrupt(void (*handler)(int)) { signal(SIGINT, handler); }
+void install_console_interrupt(void (*handler)(int)) {
+  signal(SIGINT, handler);
+  signal(SIGBREAK, handler);
+}
 
 void write_stdout_raw(const char* text, std::size_t size) { _write(1, text, static_cast<unsigned>(size)); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The local IPv4 address to announce to a device.
-#include "platform/udp.h"
+#include "core/net/address.h"
 
 namespace qde::platform {
 

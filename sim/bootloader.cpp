@@ -10,17 +10,17 @@
 #include "core/flash/bootp.h"
 #include "core/flash/magic_packet.h"
 #include "core/flash/tftp.h"
-#include "platform/udp.h"
+#include "platform/udp_socket.h"
 #include "sim/role.h"
 #include "sim/tftp_client.h"
 
 namespace qde::sim {
 namespace {
 
-using platform::Socket;
 using namespace std::chrono_literals;
 
 constexpr int kViolation = 3;  // exit status when the server broke the protocol
+constexpr platform::UdpOptions kBroadcast{true, false};
 
 struct Settings {
   std::string output;
@@ -57,9 +57,9 @@ class BootLoader : public Role {
   }
 
   bool wait_for_magic(std::string* error) {
-    magic_ = platform::udp_open(net::kAnyAddress, flash::kMagicPort, true, true, error);
-    if (magic_ == platform::kNoSocket) return false;
-    loop_->watch_readable(static_cast<int>(magic_), [this] { on_magic(); });
+    magic_ = platform::UdpSocket::bound(net::kAnyAddress, flash::kMagicPort, kBroadcast, error);
+    if (!magic_.is_open()) return false;
+    loop_->watch_readable(static_cast<int>(magic_.handle()), [this] { on_magic(); });
     say("waiting for the magic packet for " + net::to_string(device_.mac) + " on UDP port 9");
     return true;
   }
@@ -67,7 +67,7 @@ class BootLoader : public Role {
   void on_magic() {
     std::uint8_t buffer[1500];
     net::Endpoint from;
-    const long size = platform::udp_receive(magic_, buffer, sizeof buffer, &from);
+    const long size = magic_.receive(buffer, sizeof buffer, &from);
     if (size < 0 || !flash::is_magic_packet_for(buffer, static_cast<std::size_t>(size), device_.mac)) return;
     say("magic packet received from " + net::to_string(from.ip));
     close_socket(magic_);
@@ -76,9 +76,9 @@ class BootLoader : public Role {
   }
 
   bool start_bootp(std::string* error) {
-    bootp_ = platform::udp_open(net::kAnyAddress, flash::kBootpClientPort, true, true, error);
-    if (bootp_ == platform::kNoSocket) return false;
-    loop_->watch_readable(static_cast<int>(bootp_), [this] { on_bootp_reply(); });
+    bootp_ = platform::UdpSocket::bound(net::kAnyAddress, flash::kBootpClientPort, kBroadcast, error);
+    if (!bootp_.is_open()) return false;
+    loop_->watch_readable(static_cast<int>(bootp_.handle()), [this] { on_bootp_reply(); });
     std::random_device random;
     xid_ = random();
     bootp_sent_ = 0;
@@ -99,8 +99,7 @@ class BootLoader : public Role {
   }
 
   void send_bootp(const flash::BootpMessage& request, const std::string& what) {
-    platform::udp_send(bootp_, request.data(), request.size(),
-                       net::Endpoint{net::kBroadcastAddress, flash::kBootpServerPort});
+    bootp_.send(request.data(), request.size(), net::Endpoint{net::kBroadcastAddress, flash::kBootpServerPort});
     say("BOOTP request sent (" + what + ")");
   }
 
@@ -119,7 +118,7 @@ class BootLoader : public Role {
   void on_bootp_reply() {
     std::uint8_t buffer[1500];
     net::Endpoint from;
-    const long size = platform::udp_receive(bootp_, buffer, sizeof buffer, &from);
+    const long size = bootp_.receive(buffer, sizeof buffer, &from);
     if (size < 0) return;
     const auto n = static_cast<std::size_t>(size);
     flash::BootReply reply;
@@ -212,11 +211,10 @@ class BootLoader : public Role {
     return ok;
   }
 
-  void close_socket(Socket& s) {
-    if (s == platform::kNoSocket) return;
-    if (loop_) loop_->unwatch(static_cast<int>(s));
-    platform::udp_close(s);
-    s = platform::kNoSocket;
+  void close_socket(platform::UdpSocket& s) {
+    if (!s.is_open()) return;
+    if (loop_) loop_->unwatch(static_cast<int>(s.handle()));
+    s.close();
   }
 
   void close_sockets() {
@@ -229,8 +227,8 @@ class BootLoader : public Role {
   Device& device_;
   Settings settings_;
   EventLoop* loop_ = nullptr;
-  Socket magic_ = platform::kNoSocket;
-  Socket bootp_ = platform::kNoSocket;
+  platform::UdpSocket magic_;
+  platform::UdpSocket bootp_;
   EventLoop::TimerId bootp_timer_ = 0;
   std::uint32_t xid_ = 0, foreign_xid_ = 0, other_name_xid_ = 0;
   net::Mac foreign_mac_{};

@@ -5,7 +5,7 @@
 
 namespace qde::sim {
 
-std::vector<uint8_t> BuildQueryReply(ReplyForm form, const ReplyFields& f) {
+std::vector<uint8_t> build_query_reply(ReplyForm form, const ReplyFields& f) {
   const size_t len = form == ReplyForm::kShort10 ? 10 : form == ReplyForm::kShort16 ? 16 : 84;
   std::vector<uint8_t> p(len, 0);
   p[0] = discovery::kReplyTag;

@@ -25,6 +25,6 @@ struct ReplyFields {
   std::string title;  // cut to 63 bytes
 };
 
-std::vector<uint8_t> BuildQueryReply(ReplyForm form, const ReplyFields& fields);
+std::vector<uint8_t> build_query_reply(ReplyForm form, const ReplyFields& fields);
 
 }  // namespace qde::sim

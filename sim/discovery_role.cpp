@@ -2,46 +2,15 @@
 // UDP port 23 with a reply of the chosen form. Several qdesim processes may
 // share one namespace, each with its own --ip: they all hear the broadcast and
 // each answers from its own address.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "platform/udp.h"
 #include "sim/discovery_reply.h"
 #include "sim/role.h"
+#include "sim/udp_responder.h"
 
 namespace qde::sim {
 namespace {
-
-// Sends from a chosen local address (when given) out of a socket bound to the wildcard.
-bool SendFromAddress(int fd, const std::vector<uint8_t>& bytes, const sockaddr_in& to,
-                     const net::Ipv4& source) {
-  iovec iov{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-  msghdr msg{};
-  msg.msg_name = const_cast<sockaddr_in*>(&to);
-  msg.msg_namelen = sizeof to;
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  if (source != net::kAnyAddress) {
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = IPPROTO_IP;
-    c->cmsg_type = IP_PKTINFO;
-    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    std::memcpy(&info.ipi_spec_dst.s_addr, source.data(), 4);
-    std::memcpy(CMSG_DATA(c), &info, sizeof info);
-  }
-  return sendmsg(fd, &msg, 0) == static_cast<ssize_t>(bytes.size());
-}
 
 struct QuerySettings {
   ReplyForm form = ReplyForm::kFull;
@@ -51,58 +20,32 @@ struct QuerySettings {
 
 class DiscoveryQueryRole : public Role {
  public:
-  DiscoveryQueryRole(Device& device, QuerySettings settings) : device_(device), settings_(std::move(settings)) {}
-  ~DiscoveryQueryRole() override {
-    if (fd_ >= 0) close(fd_);
-  }
+  DiscoveryQueryRole(Device& device, QuerySettings settings)
+      : settings_(std::move(settings)),
+        responder_({"discovery", discovery::kQueryPort, std::nullopt, device.ip, settings_.twice ? 2 : 1, "the query"},
+                   [this](const uint8_t* data, size_t size, const net::Endpoint& from) { return answer(data, size, from); }) {}
 
   bool start(EventLoop& loop, std::string* error) override {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(discovery::kQueryPort);
-    if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      *error = std::string("cannot listen on UDP port 23: ") + std::strerror(errno);
-      return false;
-    }
-    loop.watch_readable(fd_, [this] { OnDatagram(); });
-    Say("answering the broadcast query on UDP port 23");
+    if (!responder_.start(loop, error)) return false;
+    say("discovery", "answering the broadcast query on UDP port 23");
     return true;
   }
 
  private:
-  static void Say(const std::string& line) { say("discovery", line); }
-
-  void OnDatagram() {
-    uint8_t buffer[512];
-    sockaddr_in from{};
-    socklen_t from_size = sizeof from;
-    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
-    if (n != static_cast<ssize_t>(discovery::kQueryPacket.size()) ||
-        std::memcmp(buffer, discovery::kQueryPacket.data(), discovery::kQueryPacket.size()) != 0)
-      return;
+  std::optional<std::vector<uint8_t>> answer(const uint8_t* data, size_t size, const net::Endpoint& from) const {
+    if (size != discovery::kQueryPacket.size() ||
+        std::memcmp(data, discovery::kQueryPacket.data(), discovery::kQueryPacket.size()) != 0)
+      return std::nullopt;
     ReplyFields fields = settings_.fields;
-    std::memcpy(fields.client.data(), &from.sin_addr.s_addr, 4);
-    const auto reply = BuildQueryReply(settings_.form, fields);
-    char asker[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &from.sin_addr, asker, sizeof asker);
-    for (int i = 0; i < (settings_.twice ? 2 : 1); ++i) {
-      if (!SendFromAddress(fd_, reply, from, device_.ip)) {
-        std::fprintf(stderr, "qdesim: discovery: reply to %s failed: %s\n", asker, std::strerror(errno));
-        return;
-      }
-    }
-    Say(std::string("answered the query from ") + asker);
+    fields.client = from.ip;
+    return build_query_reply(settings_.form, fields);
   }
 
-  Device& device_;
   QuerySettings settings_;
-  int fd_ = -1;
+  UdpResponder responder_;
 };
 
-std::unique_ptr<Role> CreateQueryRole(Device& device, const RoleArgs& args, std::string* error) {
+std::unique_ptr<Role> create_query_role(Device& device, const RoleArgs& args, std::string* error) {
   QuerySettings s;
   const std::string form = args.value("query-form", "full");
   if (form == "full") s.form = ReplyForm::kFull;
@@ -135,7 +78,7 @@ const RoleRegistration kDiscoveryQueryRole{{
         {"query-title", "TEXT", "title in a full reply (default: the device name)"},
         {"query-twice", "", "send every reply twice"},
     },
-    CreateQueryRole}};
+    create_query_role}};
 
 }  // namespace
 }  // namespace qde::sim

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/udp.h"
+#include "core/net/address.h"
 #include "sim/device.h"
 
 namespace qde::sim {

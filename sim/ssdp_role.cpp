@@ -1,12 +1,6 @@
 // The ssdp role: answers SSDP M-SEARCH requests multicast to
 // 239.255.255.250:1900 with a root-device response whose SERVER, LOCATION,
 // USN and version can be chosen, so tests can offer the manager any variant.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +8,7 @@
 #include "core/discovery/ssdp_match.h"
 #include "platform/local_address.h"
 #include "sim/role.h"
+#include "sim/udp_responder.h"
 
 namespace qde::sim {
 namespace {
@@ -29,39 +24,32 @@ struct SsdpSettings {
 
 class SsdpRole : public Role {
  public:
-  SsdpRole(Device& device, SsdpSettings settings) : device_(device), settings_(std::move(settings)) {}
-  ~SsdpRole() override {
-    if (fd_ >= 0) close(fd_);
-  }
+  SsdpRole(Device& device, SsdpSettings settings)
+      : device_(device),
+        settings_(std::move(settings)),
+        responder_({"ssdp", discovery::kSsdpPort, discovery::kSsdpGroupAddress, net::kAnyAddress, settings_.twice ? 2 : 1,
+                    "M-SEARCH"},
+                   [this](const uint8_t* data, size_t size, const net::Endpoint& from) { return answer(data, size, from); }) {}
 
   bool start(EventLoop& loop, std::string* error) override {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(discovery::kSsdpPort);
-    ip_mreqn join{};
-    inet_pton(AF_INET, discovery::kSsdpGroup, &join.imr_multiaddr);
-    if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
-      *error = std::string("cannot join the SSDP group 239.255.255.250:1900: ") + std::strerror(errno);
-      return false;
-    }
-    loop.watch_readable(fd_, [this] { OnDatagram(); });
-    Say("answering M-SEARCH on 239.255.255.250:1900");
+    if (!responder_.start(loop, error)) return false;
+    say("ssdp", "answering M-SEARCH on 239.255.255.250:1900");
     return true;
   }
 
  private:
-  static void Say(const std::string& line) { say("ssdp", line); }
+  std::optional<std::vector<uint8_t>> answer(const uint8_t* data, size_t size, const net::Endpoint& from) const {
+    static const char kSearch[] = "M-SEARCH ";
+    if (size < sizeof kSearch - 1 || std::memcmp(data, kSearch, sizeof kSearch - 1) != 0) return std::nullopt;
+    const std::string text = response(from.ip);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  }
 
-  std::string Response(const sockaddr_in& asker) const {
+  std::string response(const net::Ipv4& asker) const {
     std::string location = settings_.location;
     if (location.empty()) {
-      net::Ipv4 own = device_.ip, peer;
-      std::memcpy(peer.data(), &asker.sin_addr.s_addr, 4);
-      if (own == net::kAnyAddress) platform::local_address_towards(peer, &own);
+      net::Ipv4 own = device_.ip;
+      if (own == net::kAnyAddress) platform::local_address_towards(asker, &own);
       location = "http://" + net::to_string(own) + ":80/description.xml";
     }
     const std::string server =
@@ -76,32 +64,12 @@ class SsdpRole : public Role {
            "\r\n";
   }
 
-  void OnDatagram() {
-    char buffer[2048];
-    sockaddr_in from{};
-    socklen_t from_size = sizeof from;
-    const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
-    static const char kSearch[] = "M-SEARCH ";
-    if (n < static_cast<ssize_t>(sizeof kSearch - 1) || std::memcmp(buffer, kSearch, sizeof kSearch - 1) != 0)
-      return;
-    const std::string response = Response(from);
-    char asker[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &from.sin_addr, asker, sizeof asker);
-    for (int i = 0; i < (settings_.twice ? 2 : 1); ++i) {
-      if (sendto(fd_, response.data(), response.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from) < 0) {
-        std::fprintf(stderr, "qdesim: ssdp: response to %s failed: %s\n", asker, std::strerror(errno));
-        return;
-      }
-    }
-    Say(std::string("answered M-SEARCH from ") + asker);
-  }
-
   Device& device_;
   SsdpSettings settings_;
-  int fd_ = -1;
+  UdpResponder responder_;
 };
 
-std::unique_ptr<Role> CreateSsdpRole(Device& device, const RoleArgs& args, std::string* error) {
+std::unique_ptr<Role> create_ssdp_role(Device& device, const RoleArgs& args, std::string* error) {
   (void)error;
   SsdpSettings s;
   s.server = args.value("ssdp-server", device.name);
@@ -127,7 +95,7 @@ const RoleRegistration kSsdpRole{{
         {"ssdp-usn", "TEXT", "USN value before ::upnp:rootdevice (default uuid:upnp_QD-ETH-<mac>)"},
         {"ssdp-twice", "", "send every response twice"},
     },
-    CreateSsdpRole}};
+    create_ssdp_role}};
 
 }  // namespace
 }  // namespace qde::sim

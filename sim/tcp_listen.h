@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/udp.h"
+#include "core/net/address.h"
 
 namespace qde::sim {
 

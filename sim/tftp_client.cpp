@@ -26,10 +26,7 @@ TftpClient::TftpClient(EventLoop& loop, const net::Endpoint& server, std::string
 
 TftpClient::~TftpClient() {
   close_socket();
-  if (wrq_socket_ != platform::kNoSocket) {
-    loop_.unwatch(static_cast<int>(wrq_socket_));
-    platform::udp_close(wrq_socket_);
-  }
+  if (wrq_socket_.is_open()) loop_.unwatch(static_cast<int>(wrq_socket_.handle()));
 }
 
 bool TftpClient::start(std::string* error) {
@@ -40,9 +37,9 @@ bool TftpClient::start(std::string* error) {
 // Every request comes from a fresh port: the client's transfer identifier.
 bool TftpClient::open_and_request(std::string* error) {
   close_socket();
-  socket_ = platform::udp_open(net::kAnyAddress, 0, false, true, error);
-  if (socket_ == platform::kNoSocket) return false;
-  loop_.watch_readable(static_cast<int>(socket_), [this] { on_readable(); });
+  socket_ = platform::UdpSocket::bound(net::kAnyAddress, 0, {}, error);
+  if (!socket_.is_open()) return false;
+  loop_.watch_readable(static_cast<int>(socket_.handle()), [this] { on_readable(); });
   server_known_ = false;
   expected_ = 1;
   image_.clear();
@@ -58,14 +55,13 @@ bool TftpClient::open_and_request(std::string* error) {
 void TftpClient::close_socket() {
   if (timer_) loop_.cancel(timer_);
   timer_ = 0;
-  if (socket_ == platform::kNoSocket) return;
-  loop_.unwatch(static_cast<int>(socket_));
-  platform::udp_close(socket_);
-  socket_ = platform::kNoSocket;
+  if (!socket_.is_open()) return;
+  loop_.unwatch(static_cast<int>(socket_.handle()));
+  socket_.close();
 }
 
 void TftpClient::send_last() {
-  platform::udp_send(socket_, last_sent_.data(), last_sent_.size(), server_known_ ? stats_.server : server_);
+  socket_.send(last_sent_.data(), last_sent_.size(), server_known_ ? stats_.server : server_);
   arm_timer();
 }
 
@@ -89,7 +85,7 @@ void TftpClient::on_timeout() {
 void TftpClient::on_readable() {
   std::uint8_t buffer[kReceiveBuffer];
   net::Endpoint from;
-  const long size = platform::udp_receive(socket_, buffer, sizeof buffer, &from);
+  const long size = socket_.receive(buffer, sizeof buffer, &from);
   if (size < 0) return;
   TftpPacket packet;
   if (!parse_tftp_packet(buffer, static_cast<std::size_t>(size), &packet)) return;
@@ -100,7 +96,7 @@ void TftpClient::on_readable() {
     stats_.server = from;
   } else if (!same(from, stats_.server)) {
     const auto error = build_error(kUnknownTransferId, "Unknown transfer ID");
-    platform::udp_send(socket_, error.data(), error.size(), from);
+    socket_.send(error.data(), error.size(), from);
     return;
   }
   if (packet.opcode == kError) {
@@ -152,7 +148,7 @@ void TftpClient::send_ack(std::uint16_t block) {
     return;
   }
   send_last();
-  if (faults_.duplicate_acks) platform::udp_send(socket_, ack.data(), ack.size(), stats_.server);
+  if (faults_.duplicate_acks) socket_.send(ack.data(), ack.size(), stats_.server);
 }
 
 // A write request from a port of its own: the server must refuse it with
@@ -160,21 +156,21 @@ void TftpClient::send_ack(std::uint16_t block) {
 void TftpClient::send_wrq() {
   wrq_sent_ = true;
   std::string error;
-  wrq_socket_ = platform::udp_open(net::kAnyAddress, 0, false, true, &error);
-  if (wrq_socket_ == platform::kNoSocket) {
+  wrq_socket_ = platform::UdpSocket::bound(net::kAnyAddress, 0, {}, &error);
+  if (!wrq_socket_.is_open()) {
     log_("cannot open a socket for the write request: " + error);
     return;
   }
-  loop_.watch_readable(static_cast<int>(wrq_socket_), [this] { on_wrq_answer(); });
+  loop_.watch_readable(static_cast<int>(wrq_socket_.handle()), [this] { on_wrq_answer(); });
   const auto wrq = build_request(kWrq, file_);
-  platform::udp_send(wrq_socket_, wrq.data(), wrq.size(), net::Endpoint{server_.ip, kTftpPort});
+  wrq_socket_.send(wrq.data(), wrq.size(), net::Endpoint{server_.ip, kTftpPort});
   log_("sent a TFTP write request to " + net::to_string(server_.ip) + ":69");
 }
 
 void TftpClient::on_wrq_answer() {
   std::uint8_t buffer[kReceiveBuffer];
   net::Endpoint from;
-  const long size = platform::udp_receive(wrq_socket_, buffer, sizeof buffer, &from);
+  const long size = wrq_socket_.receive(buffer, sizeof buffer, &from);
   if (size < 0) return;
   TftpPacket packet;
   const bool parsed = parse_tftp_packet(buffer, static_cast<std::size_t>(size), &packet);
@@ -185,9 +181,8 @@ void TftpClient::on_wrq_answer() {
                            ? ": ERROR " + std::to_string(packet.error_code) + " \"" + packet.error_message + "\""
                            : ": not an ERROR packet");
   log_("write request answered with " + stats_.wrq_answer);
-  loop_.unwatch(static_cast<int>(wrq_socket_));
-  platform::udp_close(wrq_socket_);
-  wrq_socket_ = platform::kNoSocket;
+  loop_.unwatch(static_cast<int>(wrq_socket_.handle()));
+  wrq_socket_.close();
 }
 
 void TftpClient::finish(bool ok, const std::string& error) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/udp.h"
+#include "platform/udp_socket.h"
 #include "sim/event_loop.h"
 
 namespace qde::sim {
@@ -47,7 +47,7 @@ class TftpClient {
   bool start(std::string* error);
   const std::vector<std::uint8_t>& image() const { return image_; }
   const TftpStats& stats() const { return stats_; }
-  bool wrq_pending() const { return wrq_socket_ != platform::kNoSocket; }
+  bool wrq_pending() const { return wrq_socket_.is_open(); }
 
  private:
   bool open_and_request(std::string* error);
@@ -71,8 +71,8 @@ class TftpClient {
   Log log_;
   Done done_;
 
-  platform::Socket socket_ = platform::kNoSocket;
-  platform::Socket wrq_socket_ = platform::kNoSocket;
+  platform::UdpSocket socket_;
+  platform::UdpSocket wrq_socket_;
   EventLoop::TimerId timer_ = 0;
   bool server_known_ = false;
   bool restarted_ = false;

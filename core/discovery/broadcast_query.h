@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/discovery/query_reply.h"
+#include "platform/udp_socket.h"
 
 namespace qde::discovery {
 
@@ -52,7 +53,7 @@ class BroadcastQuery {
 
   AddressSource addresses_;
   ArpLookup arp_;
-  std::vector<int> sockets_;
+  std::vector<platform::UdpSocket> sockets_;
   std::vector<net::Ipv4> socket_addresses_;
   std::vector<QueryReply> replies_;
   size_t count_ = 0;

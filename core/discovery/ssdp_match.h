@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/discovery/device_row.h"
+#include "core/net/address.h"
 
 namespace qde::discovery {
 
@@ -20,6 +21,7 @@ constexpr std::string_view kMSearchRequest =
     "MX:3\r\n"
     "\r\n";
 constexpr const char* kSsdpGroup = "239.255.255.250";
+constexpr net::Ipv4 kSsdpGroupAddress{239, 255, 255, 250};  // the same, as an address
 constexpr uint16_t kSsdpPort = 1900;
 constexpr int kSsdpTimeoutSeconds = 3;
 constexpr size_t kSsdpBufferSize = 10240;

@@ -1,7 +1,6 @@
 #include "core/firmware/flash_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/executable_file.h"
 
 namespace qde::firmware {
 
@@ -20,11 +19,6 @@ std::string flash_command_line(const std::string& ip, const std::string& mac,
 
 namespace {
 
-bool is_executable_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return "./" + name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -35,7 +29,7 @@ std::string join(const std::string& dir, const std::string& name) {
 std::string find_flash_program(const std::string& exe_dir, const std::string& path_env) {
   if (!exe_dir.empty()) {
     const std::string beside = join(exe_dir, kFlashProgramName);
-    if (is_executable_file(beside)) return beside;
+    if (platform::is_executable_file(beside)) return beside;
   }
   if (path_env.empty()) return {};
   std::string::size_type start = 0;
@@ -43,7 +37,7 @@ std::string find_flash_program(const std::string& exe_dir, const std::string& pa
     std::string::size_type end = path_env.find(':', start);
     if (end == std::string::npos) end = path_env.size();
     const std::string candidate = join(path_env.substr(start, end - start), kFlashProgramName);
-    if (is_executable_file(candidate)) return candidate;
+    if (platform::is_executable_file(candidate)) return candidate;
     start = end + 1;
   }
   return {};

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/udp.h"
+#include "core/net/address.h"
 
 namespace qde::flash {
 

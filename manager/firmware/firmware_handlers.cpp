@@ -139,9 +139,9 @@ void QD_ETH_ManagerDialog::StopRunningProcesses()
         return;
     wakeupTimer.Stop();
     timeoutTimer.Stop();
-    std::vector<pid_t> pids;
+    std::vector<qde::platform::ProcessId> pids;
     for (MyPipedProcess* process : runningProcesses)
-        pids.push_back(static_cast<pid_t>(process->GetPid()));
+        pids.push_back(process->GetPid());
     qde::platform::stop_children(pids, kStopGrace);
     // The children are gone but their ends are still to be delivered, after
     // this window: the process objects then only free themselves.

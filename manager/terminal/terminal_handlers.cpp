@@ -2,8 +2,6 @@
 // the log, what the user types sent through the selected link protocol. The
 // protocol work is done by the terminal engine; these handlers are the glue
 // between it, the controls and the socket.
-#include <poll.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -21,6 +19,7 @@
 #include "core/terminal/vmpc.h"
 #include "core/terminal/write_all.h"
 #include "manager/manager_dialog.h"
+#include "platform/wait_writable.h"
 
 using namespace qde::terminal;
 
@@ -228,8 +227,7 @@ bool QD_ETH_ManagerDialog::WriteTerminal(const ByteList& bytes)
         return static_cast<long>(s->LastCount());
     };
     channel.wait_writable = [s](std::chrono::milliseconds limit) {
-        pollfd p{static_cast<int>(s->GetSocket()), POLLOUT, 0};
-        return ::poll(&p, 1, static_cast<int>(limit.count())) > 0 && (p.revents & POLLOUT);
+        return qde::platform::wait_writable(static_cast<qde::platform::Socket>(s->GetSocket()), limit);
     };
     channel.now = [] { return std::chrono::steady_clock::now(); };
     std::size_t written = 0;

@@ -47,7 +47,7 @@ TEST(StopChildren, InterruptIsTheCleanWayOut) {
   const pid_t pid = start_shell(kStopsOnInterrupt);
   ASSERT_GT(pid, 0);
   const ChildStopResult r = stop_children({pid}, 30s);  // returns as soon as it has ended
-  EXPECT_EQ(r.interrupted, std::vector<pid_t>{pid});
+  EXPECT_EQ(r.interrupted, std::vector<ProcessId>{pid});
   EXPECT_TRUE(r.killed.empty());
   const int status = reap(pid);  // left for its owner to reap, with its own status
   ASSERT_TRUE(WIFEXITED(status));
@@ -60,7 +60,7 @@ TEST(StopChildren, AChildThatIgnoresTheInterruptIsKilled) {
   ASSERT_GT(stubborn, 0);
   ASSERT_GT(polite, 0);
   const ChildStopResult r = stop_children({stubborn, polite}, 500ms);
-  EXPECT_EQ(r.killed, std::vector<pid_t>{stubborn});
+  EXPECT_EQ(r.killed, std::vector<ProcessId>{stubborn});
   EXPECT_TRUE(child_has_ended(stubborn));
   const int status = reap(stubborn);
   ASSERT_TRUE(WIFSIGNALED(status));
