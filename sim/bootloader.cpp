@@ -1,6 +1,8 @@
 // The boot-loader role: the device's Ethernet boot loader. It waits for the
 // magic packet for its MAC on UDP port 9, asks for an address by BOOTP, fetches
-// the image the reply names by TFTP and stores it in the output file.
+// the image the reply names by TFTP and stores it in the output file. With
+// --reboot it then plays the device starting the new image: its firmware
+// answers the broadcast query again, with the version the switch names.
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "core/flash/magic_packet.h"
 #include "core/flash/tftp.h"
 #include "platform/udp_socket.h"
+#include "sim/query_responder.h"
 #include "sim/role.h"
 #include "sim/tftp_client.h"
 
@@ -21,6 +24,12 @@ using namespace std::chrono_literals;
 
 constexpr int kViolation = 3;  // exit status when the server broke the protocol
 constexpr platform::UdpOptions kBroadcast{true, false};
+
+enum class Reboot {
+  kNone,    // the run ends when the image has arrived (or, with --keep-running, waits for the next)
+  kAnswer,  // the new firmware answers the broadcast query
+  kSilent,  // the new firmware never answers: a device that did not come back
+};
 
 struct Settings {
   std::string output;
@@ -35,6 +44,9 @@ struct Settings {
   bool keep_running = false;
   bool foreign_bootp = false;
   TftpFaults faults;
+  std::chrono::microseconds write_delay{0};
+  Reboot reboot = Reboot::kNone;
+  QuerySettings rebooted;  // how the new firmware answers the query (Reboot::kAnswer)
 };
 
 class BootLoader : public Role {
@@ -71,6 +83,7 @@ class BootLoader : public Role {
     if (size < 0 || !flash::is_magic_packet_for(buffer, static_cast<std::size_t>(size), device_.mac)) return;
     say("magic packet received from " + net::to_string(from.ip));
     close_socket(magic_);
+    firmware_.reset();  // the boot loader has taken over from the running firmware
     std::string error;
     if (!start_bootp(&error)) fail(1, error);
   }
@@ -151,6 +164,7 @@ class BootLoader : public Role {
           // The client is still on the stack here: carry on from the loop.
           loop_->after(0ms, [this, ok, why] { on_tftp_done(ok, why); });
         });
+    tftp_->set_write_delay(settings_.write_delay);
     return tftp_->start(error);
   }
 
@@ -193,14 +207,29 @@ class BootLoader : public Role {
         std::to_string(stats.repeated) + " repeated), crc32 " + crc + ", " + seconds + " s");
     say("image written to " + settings_.output);
     close_sockets();
+    if (settings_.reboot != Reboot::kNone && !reboot()) return;
     if (!settings_.keep_running) {
-      loop_->stop(0);
+      // A rebooted device runs its firmware until the run is ended.
+      if (settings_.reboot == Reboot::kNone) loop_->stop(0);
       return;
     }
     got_reply_ = false;
     wrq_grace_ = false;
     std::string error;
     if (settings_.direct || !wait_for_magic(&error)) loop_->stop(settings_.direct ? 0 : 1);
+  }
+
+  bool reboot() {
+    if (settings_.reboot == Reboot::kSilent) {
+      say("rebooted into the new image, which does not answer the broadcast query");
+      return true;
+    }
+    say("rebooted into the new image, firmware version " + std::to_string(settings_.rebooted.fields.version));
+    firmware_ = std::make_unique<QueryResponder>(device_, settings_.rebooted);
+    std::string error;
+    if (firmware_->start(*loop_, &error)) return true;
+    fail(1, error);
+    return false;
   }
 
   bool write_output(const std::vector<std::uint8_t>& image) {
@@ -237,6 +266,7 @@ class BootLoader : public Role {
   bool wrq_grace_ = false;
   std::unique_ptr<TftpClient> tftp_;
   std::string tftp_file_;
+  std::unique_ptr<QueryResponder> firmware_;  // the rebooted device's query answers
 };
 
 bool parse_server(const std::string& text, net::Endpoint* server) {
@@ -294,6 +324,26 @@ std::unique_ptr<Role> create(Device& device, const RoleArgs& args, std::string* 
   drops.clear();
   if (!args.integers("drop-ack", 1, 1L << 30, &drops, error)) return nullptr;
   s.faults.drop_ack.insert(drops.begin(), drops.end());
+  long delay_us = 0;
+  if (!args.integer("write-delay", 0, 0, 1000000, &delay_us, error)) return nullptr;
+  s.write_delay = std::chrono::microseconds(delay_us);
+  if (args.has("reboot")) {
+    const std::string to = args.value("reboot");
+    if (!read_query_settings(device, args, &s.rebooted, error)) return nullptr;
+    if (to == "silent") {
+      s.reboot = Reboot::kSilent;
+    } else {
+      s.reboot = Reboot::kAnswer;
+      long version = s.rebooted.fields.version;  // "keep": the version it answered with before
+      RoleArgs one;
+      if (to != "keep") one.add("reboot", to);
+      if (!one.integer("reboot", version, INT32_MIN, INT32_MAX, &version, error)) {
+        *error = "--reboot wants a version number, keep or silent, not '" + to + "'";
+        return nullptr;
+      }
+      s.rebooted.fields.version = static_cast<std::int32_t>(version);
+    }
+  }
   return std::make_unique<BootLoader>(device, std::move(s));
 }
 
@@ -310,6 +360,9 @@ const RoleRegistration kBootLoaderRole{{
         {"tftp-timeout", "MS", "wait before sending the last request or ACK again (default 2000)"},
         {"tftp-tries", "N", "sends of one request or ACK before giving up (default 10)"},
         {"keep-running", "", "after an image arrived, wait for the next magic packet instead of exiting"},
+        {"reboot", "VERSION",
+         "then run the image: answer the query with this firmware version, keep (--query-version) or silent"},
+        {"write-delay", "US", "before acknowledging each new block, be busy writing it for US microseconds"},
         {"foreign-bootp", "", "fault: first send BOOTP requests with another MAC and another server name"},
         {"drop-data", "N", "fault: treat the N-th DATA packet received as lost (repeatable)"},
         {"drop-ack", "N", "fault: do not send the N-th ACK (repeatable)"},

@@ -1,5 +1,7 @@
 #include "sim/tftp_client.h"
 
+#include <thread>
+
 #include "core/flash/tftp.h"
 
 namespace qde::sim {
@@ -134,6 +136,7 @@ void TftpClient::on_data(const std::uint8_t* payload, std::size_t size, std::uin
     return;
   }
   if (!wrq_sent_ && faults_.wrq_at == number) send_wrq();
+  if (write_delay_.count() > 0) std::this_thread::sleep_for(write_delay_);
   send_ack(block);
   if (size < kTftpBlockSize) finish(true, "");
 }

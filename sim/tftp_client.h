@@ -3,6 +3,7 @@
 // retransmission on time-out) on qdesim's event loop, with switches that
 // make it misbehave the ways tests need: lost DATA or ACKs, duplicate ACKs,
 // a restart with a new read request, a stray write request.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -45,6 +46,8 @@ class TftpClient {
   TftpClient& operator=(const TftpClient&) = delete;
 
   bool start(std::string* error);
+  // Time spent on each new block before its ACK goes out (the device is busy meanwhile).
+  void set_write_delay(std::chrono::microseconds delay) { write_delay_ = delay; }
   const std::vector<std::uint8_t>& image() const { return image_; }
   const TftpStats& stats() const { return stats_; }
   bool wrq_pending() const { return wrq_socket_.is_open(); }
@@ -68,6 +71,7 @@ class TftpClient {
   TftpFaults faults_;
   int timeout_ms_;
   int max_tries_;
+  std::chrono::microseconds write_delay_{0};
   Log log_;
   Done done_;
 

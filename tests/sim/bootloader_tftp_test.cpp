@@ -204,6 +204,18 @@ TEST_F(SimTftp, LostAckIsSentAgainOnTimeout) {
   EXPECT_EQ(sim->exit_code(), 0) << sim->err();
 }
 
+TEST_F(SimTftp, WriteDelayHoldsBackEachNewBlocksAck) {
+  auto sim = start({"--write-delay", "40000"});
+  const sockaddr_in client = expect_rrq();
+  const auto sent = std::chrono::steady_clock::now();
+  block(transfer_, client, 1, Bytes(512, 6));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 40ms);
+  block(transfer_, client, 2, {6});
+  ASSERT_TRUE(sim->wait(5s));
+  EXPECT_EQ(sim->exit_code(), 0) << sim->err();
+  EXPECT_EQ(received().size(), 513u);
+}
+
 struct UsageCase {
   const char* what;
   std::vector<std::string> args;
@@ -221,6 +233,10 @@ TEST(SimCommandLine, UsageErrors) {
       {"bad count", {"-r", "bootloader", "-m", "1:2:3:4:5:6", "--output", "x", "--drop-data", "two"}, 2,
        "--drop-data wants an integer"},
       {"bad server", {"-r", "bootloader", "--output", "x", "--tftp-server", "10.1.1"}, 2, "--tftp-server wants"},
+      {"reboot into nothing", {"-r", "bootloader", "-m", "1:2:3:4:5:6", "--output", "x", "--reboot", "soon"}, 2,
+       "--reboot wants a version number, keep or silent, not 'soon'"},
+      {"negative write delay", {"-r", "bootloader", "-m", "1:2:3:4:5:6", "--output", "x", "--write-delay", "-1"}, 2,
+       "--write-delay"},
       {"unknown option", {"--frobnicate"}, 2, "unrecognized option"},
       {"stray operand", {"--role", "bootloader", "extra"}, 2, "unexpected argument: extra"},
   };
