@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Flash speed: qdeflash against tftpd-hpa. Both serve the same images, with
-# 512-byte blocks, to the same TFTP client (qdesim's boot loader, which times
-# the transfer from its read request to the last block) across a veth pair
-# between two network namespaces of this script's own. Both sides are pinned
-# to one CPU and the two servers alternate round by round, since a wake-up
-# across CPUs costs tens of microseconds per packet here.
+# 512-byte blocks, to the same TFTP client across a veth pair between two
+# network namespaces of this script's own. Two clients take turns: qdesim's
+# boot loader (which times the transfer from its read request to the last
+# block) and curl, an RFC 1350 client written elsewhere (its total time).
+# Client and server are pinned to one CPU and the two servers alternate round
+# by round, since a wake-up across CPUs costs tens of microseconds per packet
+# here.
 #
 #   bench/flash.sh [ROUNDS]        (root; ROUNDS defaults to 5)
 #   env: QDE_BUILD=build dir (default build/), CPU=cpu to pin to (default 0),
-#        SIZES="1 8" image sizes in MiB
+#        SIZES="1 8" image sizes in MiB, CLIENTS="qdesim curl"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QDE_BUILD:-$root/build}
 rounds=${1:-5}
 cpu=${CPU:-0}
 read -r -a sizes <<<"${SIZES:-1 8}"
+read -r -a clients <<<"${CLIENTS:-qdesim curl}"
 mac=00:1a:b6:00:00:01
 
 [[ $EUID -eq 0 ]] || { echo "flash.sh: run as root (network namespaces)" >&2; exit 1; }
@@ -37,7 +40,7 @@ if [[ ! -x /usr/sbin/in.tftpd ]]; then
     systemctl disable --now tftpd-hpa
   fi
 fi
-for tool in /usr/bin/time taskset; do
+for tool in /usr/bin/time taskset curl; do
   command -v "$tool" >/dev/null || { echo "flash.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -75,56 +78,87 @@ check_image() {
   cmp -s "$work/srv/image-$1.bin" "$work/received.bin" || { echo "flash.sh: $2 delivered a wrong image" >&2; exit 1; }
 }
 
+# Fetches image-$1.bin from the server at 10.9.0.1 with client $2 (qdeflash
+# serves whatever name is asked for) and appends the transfer's seconds to $3.
+fetch() {
+  local mib=$1 client=$2 out=$3
+  rm -f "$work/received.bin"
+  if [[ $client == curl ]]; then
+    ip netns exec "$dev" taskset -c "$cpu" curl -s --tftp-no-options --max-time 300 -o "$work/received.bin" \
+      -w '%{time_total}\n' "tftp://10.9.0.1/image-$mib.bin" >>"$out"
+  else
+    ip netns exec "$dev" taskset -c "$cpu" "$qdesim" --role bootloader --tftp-server 10.9.0.1 \
+      --tftp-file "image-$mib.bin" --output "$work/received.bin" --timeout 300 >"$work/sim.log" 2>&1
+    transfer_seconds "$work/sim.log" >>"$out"
+  fi
+}
+
+# With qdesim as the client qdeflash goes the whole way (magic packet, BOOTP,
+# TFTP); curl only fetches, which qdeflash serves before any BOOTP as well.
 run_qdeflash() {
-  local mib=$1 sim
-  : >"$work/sim.log"
-  ip netns exec "$dev" taskset -c "$cpu" "$qdesim" --role bootloader --mac "$mac" --output "$work/received.bin" \
-    --timeout 300 >"$work/sim.log" 2>&1 &
-  sim=$!
-  pids+=("$sim")
-  for _ in $(seq 100); do grep -q "waiting for the magic" "$work/sim.log" && break; sleep 0.05; done
-  ip netns exec "$host" /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpu" \
-    "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null
-  wait "$sim"
+  local mib=$1 client=$2 pid
+  if [[ $client == curl ]]; then
+    ip netns exec "$host" /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpu" \
+      "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 100); do ip netns exec "$host" ss -uln | grep -q ':69 ' && break; sleep 0.05; done
+    fetch "$mib" curl "$work/qdeflash-$client-$mib.txt"
+    wait "$pid"
+  else
+    : >"$work/sim.log"
+    ip netns exec "$dev" taskset -c "$cpu" "$qdesim" --role bootloader --mac "$mac" --output "$work/received.bin" \
+      --timeout 300 >"$work/sim.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 100); do grep -q "waiting for the magic" "$work/sim.log" && break; sleep 0.05; done
+    ip netns exec "$host" /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpu" \
+      "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null
+    wait "$pid"
+    transfer_seconds "$work/sim.log" >>"$work/qdeflash-$client-$mib.txt"
+  fi
   check_image "$mib" qdeflash
-  transfer_seconds "$work/sim.log" >>"$work/qdeflash-$mib.txt"
   sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt" >>"$work/rss-$mib.txt"
 }
 
 # qdeflash and tftpd-hpa both want port 69: each tftpd round starts its own server.
 run_tftpd() {
-  local mib=$1 server
+  local mib=$1 client=$2 server
   ip netns exec "$host" taskset -c "$cpu" /usr/sbin/in.tftpd --foreground --address 10.9.0.1:69 \
     --secure --blocksize 512 --user nobody "$work/srv" &
   server=$!
   pids+=("$server")
   for _ in $(seq 100); do ip netns exec "$host" ss -uln | grep -q '10.9.0.1:69 ' && break; sleep 0.05; done
-  ip netns exec "$dev" taskset -c "$cpu" "$qdesim" --role bootloader --tftp-server 10.9.0.1 \
-    --tftp-file "image-$mib.bin" --output "$work/received.bin" --timeout 300 >"$work/sim.log" 2>&1
+  fetch "$mib" "$client" "$work/tftpd-$client-$mib.txt"
   kill "$server"
   wait "$server" 2>/dev/null || true
   check_image "$mib" tftpd-hpa
-  transfer_seconds "$work/sim.log" >>"$work/tftpd-$mib.txt"
 }
 
 median() { sort -g "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 max() { sort -g "$1" | tail -1; }
 
-echo "qdeflash vs tftpd-hpa: 512-byte lock-step TFTP to qdesim, both pinned to CPU $cpu, $rounds rounds each"
+echo "qdeflash vs tftpd-hpa: 512-byte lock-step TFTP to ${clients[*]}, both sides pinned to CPU $cpu, $rounds rounds each"
 for mib in "${sizes[@]}"; do
-  for ((r = 0; r < rounds; r++)); do
-    if ((r % 2 == 0)); then run_qdeflash "$mib"; run_tftpd "$mib"; else run_tftpd "$mib"; run_qdeflash "$mib"; fi
-  done
   blocks=$(((mib << 20) / 512 + 1))
-  q=$(median "$work/qdeflash-$mib.txt")
-  t=$(median "$work/tftpd-$mib.txt")
+  for client in "${clients[@]}"; do
+    for ((r = 0; r < rounds; r++)); do
+      if ((r % 2 == 0)); then
+        run_qdeflash "$mib" "$client"; run_tftpd "$mib" "$client"
+      else
+        run_tftpd "$mib" "$client"; run_qdeflash "$mib" "$client"
+      fi
+    done
+    q=$(median "$work/qdeflash-$client-$mib.txt")
+    t=$(median "$work/tftpd-$client-$mib.txt")
+    awk -v mib="$mib" -v c="$client" -v q="$q" -v t="$t" -v b="$blocks" 'BEGIN {
+      printf "%d MiB (%d blocks) to %s: qdeflash %.4f s (%.0f blocks/s), tftpd-hpa %.4f s (%.0f blocks/s), ratio %.3f\n",
+             mib, b, c, q, b / q, t, b / t, q / t
+    }'
+    echo "  qdeflash runs: $(sort -g "$work/qdeflash-$client-$mib.txt" | tr '\n' ' ')"
+    echo "  tftpd-hpa runs: $(sort -g "$work/tftpd-$client-$mib.txt" | tr '\n' ' ')"
+  done
   rss=$(max "$work/rss-$mib.txt")
   limit=$(((mib << 10) + 4096))
-  awk -v mib="$mib" -v q="$q" -v t="$t" -v b="$blocks" -v rss="$rss" -v limit="$limit" 'BEGIN {
-    printf "%d MiB (%d blocks): qdeflash %.4f s (%.0f blocks/s), tftpd-hpa %.4f s (%.0f blocks/s), ratio %.3f\n",
-           mib, b, q, b / q, t, b / t, q / t
-    printf "%d MiB: qdeflash peak memory %d KiB (image + 4 MiB = %d KiB)\n", mib, rss, limit
-  }'
-  echo "  qdeflash runs: $(sort -g "$work/qdeflash-$mib.txt" | tr '\n' ' ')"
-  echo "  tftpd-hpa runs: $(sort -g "$work/tftpd-$mib.txt" | tr '\n' ' ')"
+  echo "$mib MiB: qdeflash peak memory $rss KiB (image + 4 MiB = $limit KiB)"
 done
