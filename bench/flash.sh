@@ -6,7 +6,10 @@
 # block) and curl, an RFC 1350 client written elsewhere (its total time).
 # Client and server are pinned to one CPU and the two servers alternate round
 # by round, since a wake-up across CPUs costs tens of microseconds per packet
-# here.
+# here. On a busy host the times swing with the other load; the servers' CPU
+# time per block (perf stat's task-clock, the forked tftpd child included)
+# does not, so it is printed too (both servers run under /usr/bin/time, so
+# they carry the same small extra).
 #
 #   bench/flash.sh [ROUNDS]        (root; ROUNDS defaults to 5)
 #   env: QDE_BUILD=build dir (default build/), CPU=cpu to pin to (default 0),
@@ -40,7 +43,12 @@ if [[ ! -x /usr/sbin/in.tftpd ]]; then
     systemctl disable --now tftpd-hpa
   fi
 fi
-for tool in /usr/bin/time taskset curl; do
+# The other bench-only tools, from Debian.
+for tool in curl:curl perf:linux-perf; do
+  command -v "${tool%%:*}" >/dev/null && continue
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${tool##*:}" >/dev/null
+done
+for tool in /usr/bin/time taskset curl perf; do
   command -v "$tool" >/dev/null || { echo "flash.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -74,6 +82,9 @@ chmod -R a+rX "$work/srv"
 # The seconds the device reports for its last transfer.
 transfer_seconds() { sed -n 's/.* \([0-9.]*\) s$/\1/p' "$1" | tail -1; }
 
+# Milliseconds of CPU time in a perf stat -x, record.
+cpu_ms() { awk -F, '$3 == "task-clock" {print $1}' "$1"; }
+
 check_image() {
   cmp -s "$work/srv/image-$1.bin" "$work/received.bin" || { echo "flash.sh: $2 delivered a wrong image" >&2; exit 1; }
 }
@@ -98,8 +109,8 @@ fetch() {
 run_qdeflash() {
   local mib=$1 client=$2 pid
   if [[ $client == curl ]]; then
-    ip netns exec "$host" /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpu" \
-      "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null &
+    ip netns exec "$host" taskset -c "$cpu" perf stat -x, -e task-clock -o "$work/cpu.txt" \
+      /usr/bin/time -v -o "$work/time.txt" "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null &
     pid=$!
     pids+=("$pid")
     for _ in $(seq 100); do ip netns exec "$host" ss -uln | grep -q ':69 ' && break; sleep 0.05; done
@@ -112,27 +123,32 @@ run_qdeflash() {
     pid=$!
     pids+=("$pid")
     for _ in $(seq 100); do grep -q "waiting for the magic" "$work/sim.log" && break; sleep 0.05; done
-    ip netns exec "$host" /usr/bin/time -v -o "$work/time.txt" taskset -c "$cpu" \
-      "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null
+    ip netns exec "$host" taskset -c "$cpu" perf stat -x, -e task-clock -o "$work/cpu.txt" \
+      /usr/bin/time -v -o "$work/time.txt" "$qdeflash" -i 10.9.0.2 -m "$mac" "$work/srv/image-$mib.bin" >/dev/null
     wait "$pid"
     transfer_seconds "$work/sim.log" >>"$work/qdeflash-$client-$mib.txt"
   fi
   check_image "$mib" qdeflash
   sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt" >>"$work/rss-$mib.txt"
+  cpu_ms "$work/cpu.txt" >>"$work/qdeflash-cpu-$mib.txt"
 }
 
 # qdeflash and tftpd-hpa both want port 69: each tftpd round starts its own server.
 run_tftpd() {
   local mib=$1 client=$2 server
-  ip netns exec "$host" taskset -c "$cpu" /usr/sbin/in.tftpd --foreground --address 10.9.0.1:69 \
-    --secure --blocksize 512 --user nobody "$work/srv" &
+  ip netns exec "$host" taskset -c "$cpu" perf stat -x, -e task-clock -o "$work/cpu.txt" \
+    /usr/bin/time -o /dev/null /usr/sbin/in.tftpd --foreground --address 10.9.0.1:69 --secure --blocksize 512 --user nobody "$work/srv" &
   server=$!
   pids+=("$server")
   for _ in $(seq 100); do ip netns exec "$host" ss -uln | grep -q '10.9.0.1:69 ' && break; sleep 0.05; done
   fetch "$mib" "$client" "$work/tftpd-$client-$mib.txt"
-  kill "$server"
+  # Ended under perf stat, which then writes its count: the server is the only in.tftpd in the namespace.
+  for pid in $(ip netns pids "$host"); do
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == in.tftpd ]] && kill "$pid"
+  done
   wait "$server" 2>/dev/null || true
   check_image "$mib" tftpd-hpa
+  cpu_ms "$work/cpu.txt" >>"$work/tftpd-cpu-$mib.txt"
 }
 
 median() { sort -g "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -158,6 +174,11 @@ for mib in "${sizes[@]}"; do
     echo "  qdeflash runs: $(sort -g "$work/qdeflash-$client-$mib.txt" | tr '\n' ' ')"
     echo "  tftpd-hpa runs: $(sort -g "$work/tftpd-$client-$mib.txt" | tr '\n' ' ')"
   done
+  awk -v mib="$mib" -v b="$blocks" -v q="$(median "$work/qdeflash-cpu-$mib.txt")" \
+    -v t="$(median "$work/tftpd-cpu-$mib.txt")" 'BEGIN {
+    printf "%d MiB: server CPU time per block, both clients: qdeflash %.2f us, tftpd-hpa %.2f us, ratio %.3f\n",
+           mib, q * 1000 / b, t * 1000 / b, q / t
+  }'
   rss=$(max "$work/rss-$mib.txt")
   limit=$(((mib << 10) + 4096))
   echo "$mib MiB: qdeflash peak memory $rss KiB (image + 4 MiB = $limit KiB)"
