@@ -11,7 +11,7 @@ int run_download(const net::Mac& device_mac, const net::Ipv4& local_ip, const ne
   Image image;
   if (load_image(image_path, &image) != 0) return 1;
   UdpTransport transport(local_ip);
-  return serve_image(image.bytes.get(), image.size, EngineSettings{device_mac, device_ip, local_ip}, transport,
+  return serve_image(image.bytes.data(), image.size(), EngineSettings{device_mac, device_ip, local_ip}, transport,
                      progress, &stop_requested);
 }
 

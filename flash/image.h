@@ -1,18 +1,18 @@
 #pragma once
 // The firmware image, read whole into memory and served byte for byte.
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace qde::flash {
 
 struct Image {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint32_t size = 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t size() const { return static_cast<std::uint32_t>(bytes.size()); }
 };
 
-// Reads the file; 0 on success, 1 after its message on standard error
-// (a short read ends with 1 and no message).
+// Reads the file, which must be a regular file, to its end; 0 on success, 1
+// after one line on standard error saying why not.
 int load_image(const std::string& path, Image* image);
 
 }  // namespace qde::flash

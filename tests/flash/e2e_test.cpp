@@ -2,6 +2,7 @@
 // network namespaces of the test's own: the image must arrive byte for byte.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -222,6 +223,30 @@ TEST_F(FlashE2E, HostWithTwoInterfacesFlashesTheDeviceOnTheSecond) {
   EXPECT_TRUE(received() == image);
   EXPECT_NE(sim_->out().find("server 10.9.0.1,"), std::string::npos) << sim_->out();
   EXPECT_EQ(bystander->out().find("magic packet received"), std::string::npos) << bystander->out();
+}
+
+TEST_F(FlashE2E, OnlyRegularFilesAreServedAndAlwaysToTheirEnd) {
+  // Each of these once hung in open, claimed a size of 2^63 or was served empty.
+  const std::string fifo = dir_ + "/fifo.qdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, dir_, std::string("/dev/null")}) {
+    const auto r = qde::testing::run_to_end(flash_argv(path), 10s, host_->name());
+    ASSERT_TRUE(r.finished) << path << ": still running";
+    EXPECT_EQ(r.exit_code, 1) << path;
+    EXPECT_EQ(r.out, "QD-ETH Flash Utility Version: 100\nComplete: 0\n") << path;
+    EXPECT_EQ(r.err, "File " + path + " is not a regular file\n") << path;
+  }
+
+  // A /proc file reports a size of 0 and still has content.
+  const std::string proc_file = "/proc/version";
+  std::ifstream in(proc_file, std::ios::binary);
+  const Bytes expected(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(expected.empty());
+  sim_ = start_sim(*dev_);
+  const auto r = qde::testing::run_to_end(flash_argv(proc_file), 30s, host_->name());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(sim_->wait(10s));
+  EXPECT_TRUE(received() == expected) << received().size() << " bytes received";
 }
 
 TEST_F(FlashE2E, StartupFailures) {
