@@ -15,6 +15,7 @@ class UdpTransport : public Transport {
   bool open(Channel channel, std::uint16_t port) override;
   void close(Channel channel) override;
   std::string error_text() const override { return error_; }
+  Clock::time_point now() const override { return Clock::now(); }
   WaitResult wait(int timeout_ms, Readiness* ready) override;
   long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) override;
   void send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) override;

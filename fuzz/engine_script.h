@@ -8,6 +8,9 @@
 // set: 1 BOOTP, 2 TFTP, 3 magic; bit 3: a stop was requested before the
 // engine started), image size (2 bytes, big-endian, modulo kMaxImage + 1),
 // image pattern seed (1 byte).
+//
+// Time is the script's: a time-out lasts the whole wait the engine asked
+// for, kElapse lets time pass inside a wait, every other event takes none.
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +35,8 @@ enum Op : std::uint8_t {
   kFailDataOpens, // count (2 bytes): the next opens of a transfer port fail
   kStop,          // the user interrupts: the stop flag is set and the wait fails
   kWriteRequest,  // source: a WRQ on port 69
+  kElapse,        // tens of milliseconds (1 byte): time passes within the wait; the wait times out
+                  // if that reaches its end, otherwise the next events arrive then
   kOpCount,
 };
 

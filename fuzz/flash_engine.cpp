@@ -7,10 +7,17 @@
 //   an RRQ, and never DATA;
 // - DATA goes out only from the transfer's port, carries exactly the image's
 //   bytes, and only the block that was asked for: block 1 after a read
-//   request, block n + 1 after the ACK of block n, the block in flight again
-//   after the second time-out in a row;
+//   request, block n + 1 after the client's ACK of block n, the block in
+//   flight again once 1 s has passed since its last send, whatever arrived
+//   meanwhile, and never sooner;
+// - the client never changes except by a new read request: DATA goes only to
+//   the source of the last read request, and a datagram on the transfer's
+//   port from anyone else is answered with ERROR 5 (unless it is an ERROR
+//   itself) and changes nothing;
 // - a BOOTP reply answers only an accepted request, 300 bytes, to the
-//   broadcast address; the magic packet stops once a reply went out;
+//   broadcast address; the magic packet goes out every 0.5 s, whatever
+//   arrives, and stops once a reply went out;
+// - no wait outlasts the next repeat that falls due, nor 0.5 s;
 // - status 0 only after the last block's ACK or a stop; every socket closed.
 #include <algorithm>
 #include <csignal>
@@ -106,18 +113,37 @@ class ScriptedTransport : public Transport {
 
   std::string error_text() const override { return "scripted failure"; }
 
+  Clock::time_point now() const override { return kStart + now_; }
+
   WaitResult wait(int timeout_ms, Readiness* ready) override {
-    FUZZ_CHECK(timeout_ms == kWaitMilliseconds);
     FUZZ_CHECK(!stopped_before_);  // an interrupt before the start ends the engine before any wait
     FUZZ_CHECK(!final_acked_);  // after the last ACK the engine ends at once
     FUZZ_CHECK(magic_sent_ >= 1);  // the magic packet went out before the first wait
     end_pass(true);
+    // Whatever fell due has gone out before the wait, and the wait ends when the next repeat falls due.
+    const bool repeating_block = transfer_ && open_[index_of(Channel::Data)];
+    if (repeating_block) FUZZ_CHECK(now_ - data_sent_at_ < kRetransmitAfter);
+    if (!bootp_replied_) FUZZ_CHECK(now_ - magic_sent_at_ < kMagicInterval);
+    const std::chrono::milliseconds timeout(timeout_ms);
+    FUZZ_CHECK(timeout.count() > 0 && timeout <= kLongestWait);
+    if (repeating_block) FUZZ_CHECK(now_ + timeout <= data_sent_at_ + kRetransmitAfter);
+    if (!bootp_replied_) FUZZ_CHECK(now_ + timeout <= magic_sent_at_ + kMagicInterval);
+    const std::chrono::milliseconds wait_ends = now_ + timeout;
     for (;;) {
       if (any_ready()) break;
       if (in_.empty()) return stop();
       const Op op = static_cast<Op>(in_.byte() % kOpCount);
       switch (op) {
-        case kTimeout: return timeout();
+        case kTimeout:
+          now_ = wait_ends;
+          return WaitResult::Timeout;
+        case kElapse:
+          now_ += std::chrono::milliseconds(10 * in_.byte());
+          if (now_ >= wait_ends) {
+            now_ = wait_ends;
+            return WaitResult::Timeout;
+          }
+          break;
         case kWaitFails: return WaitResult::Failed;
         case kStop: return stop();
         case kBatch: {
@@ -152,13 +178,15 @@ class ScriptedTransport : public Transport {
       ack_pending_ = false;
       transfer_ = false;
     }
-    if (c == Channel::Data && transfer_ && n >= 4 && d.bytes[0] == 0 && d.bytes[1] == kAck &&
-        static_cast<std::uint32_t>(d.bytes[2] << 8 | d.bytes[3]) == (in_flight_ & 0xFFFF)) {
+    if (c == Channel::Data && transfer_ && !same(d.from, client_)) {
+      foreign_pending_ = !(n >= 2 && d.bytes[0] == 0 && d.bytes[1] == kError);
+      foreign_from_ = d.from;
+    } else if (c == Channel::Data && transfer_ && n >= 4 && d.bytes[0] == 0 && d.bytes[1] == kAck &&
+               static_cast<std::uint32_t>(d.bytes[2] << 8 | d.bytes[3]) == (in_flight_ & 0xFFFF)) {
       if (std::uint64_t{in_flight_} * kTftpBlockSize > image_size_) {
         final_acked_ = true;
       } else {
         ack_pending_ = true;
-        ack_from_ = d.from;
       }
     }
     return static_cast<long>(n);
@@ -171,7 +199,13 @@ class ScriptedTransport : public Transport {
       case Channel::Magic: check_magic(data, size, to); break;
       case Channel::Bootp: check_boot_reply(data, size, to); break;
       case Channel::Tftp: check_error_reply(data, size, to); break;
-      case Channel::Data: check_data(data, size, to); break;
+      case Channel::Data:
+        if (size >= 2 && data[0] == 0 && data[1] == kError) {
+          check_unknown_tid(data, size, to);
+        } else {
+          check_data(data, size, to);
+        }
+        break;
     }
   }
 
@@ -220,20 +254,8 @@ class ScriptedTransport : public Transport {
     return WaitResult::Failed;
   }
 
-  WaitResult timeout() {
-    in_timeout_ = true;
-    ++idle_;
-    expect_retransmit_ = transfer_ && open_[index_of(Channel::Data)] && idle_ > 1;
-    expect_magic_ = !bootp_replied_;
-    return WaitResult::Timeout;
-  }
-
   // The pass that began with the last wait is over: what it owed must have been done.
   void end_pass(bool transfer_port_opened) {
-    if (in_timeout_) {
-      FUZZ_CHECK(!expect_retransmit_ || retransmitted_);  // an unanswered block is sent again
-      FUZZ_CHECK(!expect_magic_ || magic_in_pass_);       // the magic packet repeats until answered
-    }
     // Every accepted boot request is answered, and every request on port 69
     // that is not an RRQ gets the ERROR; an RRQ gets block 1 and a matching
     // ACK the next block, in the same pass.
@@ -241,7 +263,7 @@ class ScriptedTransport : public Transport {
     if (last_tftp_.valid && !is_rrq(last_tftp_.bytes)) FUZZ_CHECK(last_tftp_.answered);
     if (transfer_port_opened) FUZZ_CHECK(!rrq_pending_);
     FUZZ_CHECK(!ack_pending_);
-    in_timeout_ = expect_retransmit_ = expect_magic_ = retransmitted_ = magic_in_pass_ = false;
+    FUZZ_CHECK(!foreign_pending_);  // a stranger on the transfer's port is told at once
     last_bootp_.valid = last_tftp_.valid = last_data_.valid = false;
   }
 
@@ -317,10 +339,8 @@ class ScriptedTransport : public Transport {
     FUZZ_CHECK(is_magic_packet_for(data, size, device_mac()));
     FUZZ_CHECK(same(to, qde::net::Endpoint{{255, 255, 255, 255}, 9}));
     FUZZ_CHECK(!bootp_replied_);  // the device is awake once its request was answered
-    if (magic_sent_ > 0) {
-      FUZZ_CHECK(in_timeout_ && !magic_in_pass_);  // repeated once per time-out, no more
-      magic_in_pass_ = true;
-    }
+    if (magic_sent_ > 0) FUZZ_CHECK(now_ - magic_sent_at_ >= kMagicInterval);  // never sooner
+    magic_sent_at_ = now_;
     ++magic_sent_;
   }
 
@@ -369,11 +389,9 @@ class ScriptedTransport : public Transport {
     } else if (ack_pending_) {  // the block after the one just acknowledged
       block = in_flight_ + 1;
       ack_pending_ = false;
-      client_ = ack_from_;
-    } else {  // a retransmission: only at the second time-out in a row
-      FUZZ_CHECK(in_timeout_ && expect_retransmit_ && !retransmitted_);
+    } else {  // a retransmission: once its time is up, never sooner
+      FUZZ_CHECK(transfer_ && now_ - data_sent_at_ >= kRetransmitAfter);
       block = in_flight_;
-      retransmitted_ = true;
     }
     FUZZ_CHECK(wire_block == (block & 0xFFFF));
     FUZZ_CHECK(same(to, client_));
@@ -384,7 +402,15 @@ class ScriptedTransport : public Transport {
     for (std::size_t i = 0; i < payload; ++i) FUZZ_CHECK(data[4 + i] == image_byte(offset + i, seed_));
     in_flight_ = block;
     last_block_sent_ = block;
-    idle_ = 0;
+    data_sent_at_ = now_;
+  }
+
+  void check_unknown_tid(const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) {
+    FUZZ_CHECK(foreign_pending_);
+    const auto error = build_unknown_tid_error();
+    FUZZ_CHECK(size == error.size() && std::memcmp(data, error.data(), size) == 0);
+    FUZZ_CHECK(same(to, foreign_from_) && !same(to, client_));
+    foreign_pending_ = false;
   }
 
   FuzzInput& in_;
@@ -414,11 +440,12 @@ class ScriptedTransport : public Transport {
   std::uint32_t in_flight_ = 0;
   std::uint32_t last_block_sent_ = 0;
   bool ack_pending_ = false;
-  qde::net::Endpoint ack_from_;
+  bool foreign_pending_ = false;  // a datagram from a stranger on the transfer's port, owed its ERROR 5
+  qde::net::Endpoint foreign_from_;
   int last_percent_ = 0;
-  unsigned idle_ = 0;
-  bool in_timeout_ = false, expect_retransmit_ = false, expect_magic_ = false;
-  bool retransmitted_ = false, magic_in_pass_ = false;
+  // Script time, and when the magic packet and the block in flight last went out.
+  static inline const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
+  std::chrono::milliseconds now_{}, magic_sent_at_{}, data_sent_at_{};
 };
 
 }  // namespace

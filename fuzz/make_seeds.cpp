@@ -152,6 +152,18 @@ void flash_engine() {
     t.op(es::kFailDataOpens, {0x20, 0}).op(es::kReadRequest, {0});
     write("flash_engine", "data_port_exhausted", t.bytes);
   }
+  {
+    Script s(0, 1000, 4);  // block 1 lost while strangers keep every port busy
+    s.op(es::kBootRequest, {0, es::kWellFormed}).op(es::kReadRequest, {1});
+    for (int i = 0; i < 12; ++i) {
+      s.op(es::kElapse, {10});
+      if (i % 3 == 0) s.op(es::kBootRequest, {2, es::kOtherMac});
+      if (i % 3 == 1) s.op(es::kAckCurrent, {3});
+      if (i % 3 == 2) s.op(es::kWriteRequest, {2});
+    }
+    s.acks(2, 1);
+    write("flash_engine", "busy", s.bytes);
+  }
   write("flash_engine", "stopped_before", Script(es::kStopBefore, 10, 0).op(es::kBootRequest, {0, 0}).bytes);
   for (std::uint8_t which : {1, 2, 3})
     write("flash_engine", "socket_fails_" + std::to_string(which), Script(es::kFailOpen | which, 10, 0).bytes);

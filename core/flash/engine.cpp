@@ -1,7 +1,9 @@
 #include "core/flash/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/flash/bootp.h"
 #include "core/flash/magic_packet.h"
@@ -19,6 +21,15 @@ namespace {
 // Enough draws to have tried every port of the data range: beyond that the
 // address itself is unusable and retrying would only spin.
 constexpr int kDataPortAttempts = 0x2000;
+
+// One TFTP transfer, from its read request to its last ACK.
+struct Transfer {
+  net::Endpoint client;     // the read request's source: the data port's only peer
+  std::uint32_t block = 0;  // in flight, counted from 1
+  Clock::time_point sent_at;  // its last send
+};
+
+bool same_peer(const net::Endpoint& a, const net::Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
 
 class Engine {
  public:
@@ -75,16 +86,14 @@ class Engine {
   int serve() {
     for (;;) {
       if (*stop_) return 0;
+      const Clock::time_point now = net_.now();
+      send_what_is_due(now);
       trace("Waiting for packet ...\n");
       Readiness ready;
-      const WaitResult result = net_.wait(kWaitMilliseconds, &ready);
-      // A failed wait (a signal, most likely) goes round again so that the
-      // stop flag is read; nothing is read from sockets that are not ready.
-      if (result == WaitResult::Failed) continue;
-      if (result == WaitResult::Timeout) {
-        on_timeout();
-        continue;
-      }
+      // A time-out leaves its repeats to the next pass; a failed wait (a
+      // signal, most likely) goes round again so that the stop flag is read.
+      // Nothing is read from sockets that are not ready.
+      if (net_.wait(wait_milliseconds(now), &ready) != WaitResult::Ready) continue;
       if (ready.bootp) on_bootp();
       const unsigned transfer_before = transfer_generation_;
       if (ready.tftp) {
@@ -92,21 +101,31 @@ class Engine {
         if (status != 0) return status;
       }
       // A data socket opened in this pass by a new read request is not the one found ready.
-      if (ready.data && has_data_socket_ && transfer_generation_ == transfer_before && on_data()) return 0;
+      if (ready.data && transfer_ && transfer_generation_ == transfer_before && on_data()) return 0;
     }
   }
 
-  void on_timeout() {
-    ++idle_count_;
-    if (has_data_socket_ && idle_count_ > 1) {
-      trace("... Rebuilding TFTP data packet (Block %d)\n", block_);
-      trace("Resending TFTP data packet (Block %d)\n", block_);
+  // The block in flight and the magic packet go out again once their time
+  // since the last send is up, however busy the sockets are meanwhile.
+  void send_what_is_due(Clock::time_point now) {
+    if (transfer_ && now - transfer_->sent_at >= kRetransmitAfter) {
+      trace("... Rebuilding TFTP data packet (Block %d)\n", transfer_->block);
+      trace("Resending TFTP data packet (Block %d)\n", transfer_->block);
       send_block();
     }
-    if (!bootp_replied_) {
+    if (!bootp_replied_ && now - magic_sent_at_ >= kMagicInterval) {
       trace("... Resending \"Magic\" packet.\n");
       send_magic();
     }
+  }
+
+  // Until the next repeat falls due, and never longer than kLongestWait.
+  int wait_milliseconds(Clock::time_point now) const {
+    Clock::time_point until = now + kLongestWait;
+    if (transfer_) until = std::min(until, transfer_->sent_at + kRetransmitAfter);
+    if (!bootp_replied_) until = std::min(until, magic_sent_at_ + kMagicInterval);
+    // Rounded up: a wait that ends just short of the time would only go round again.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
   }
 
   void on_bootp() {
@@ -138,22 +157,20 @@ class Engine {
       net_.send(Channel::Tftp, error.data(), error.size(), from);
       return 0;
     }
-    if (has_data_socket_) {
+    if (transfer_) {
       trace("... Restarting TFTP session\n");
       net_.close(Channel::Data);
-      has_data_socket_ = false;
+      transfer_.reset();
     }
     trace("... Create TFTP data socket\n");
     int attempts = 0;
     while (!net_.open(Channel::Data, next_data_port_())) {
       if (++attempts == kDataPortAttempts) return socket_failure(3);
     }
-    has_data_socket_ = true;
     ++transfer_generation_;
-    client_ = from;
-    block_ = 1;
-    trace("... Building TFTP packet (Block %d)\n", block_);
-    trace("... Sending TFTP data packet (Block %d)\n", block_);
+    transfer_ = Transfer{from, 1, {}};
+    trace("... Building TFTP packet (Block %d)\n", transfer_->block);
+    trace("... Sending TFTP data packet (Block %d)\n", transfer_->block);
     send_block();
     return 0;
   }
@@ -164,36 +181,47 @@ class Engine {
     net::Endpoint from;
     const long size = net_.receive(Channel::Data, buffer_, sizeof buffer_, &from);
     if (size < 0) return false;
+    const auto length = static_cast<std::size_t>(size);
+    if (!same_peer(from, transfer_->client)) {
+      // Only the read request names the client (RFC 1350): anyone else is
+      // told so and changes nothing. An ERROR is not answered, so that two
+      // confused peers cannot keep each other busy.
+      if (!is_error_packet(buffer_, length)) {
+        const auto error = build_unknown_tid_error();
+        net_.send(Channel::Data, error.data(), error.size(), from);
+      }
+      return false;
+    }
     trace("... Verify TFTP packet is ACK\n");
     // Stale and duplicate ACKs are dropped without a send (no Sorcerer's Apprentice).
-    if (!is_ack_for(buffer_, static_cast<std::size_t>(size), block_)) return false;
-    client_ = from;
-    if (is_last_block(block_, image_size_)) {
+    if (!is_ack_for(buffer_, length, transfer_->block)) return false;
+    if (is_last_block(transfer_->block, image_size_)) {
       progress_(100);
       return true;
     }
-    progress_(progress_percent(block_, image_size_));
-    ++block_;
-    trace("... Building TFTP packet (Block %d)\n", block_);
-    trace("... Sending TFTP data packet (Block %d)\n", block_);
+    progress_(progress_percent(transfer_->block, image_size_));
+    ++transfer_->block;
+    trace("... Building TFTP packet (Block %d)\n", transfer_->block);
+    trace("... Sending TFTP data packet (Block %d)\n", transfer_->block);
     send_block();
     return false;
   }
 
   void send_block() {
-    const std::size_t size = build_data_packet(image_, image_size_, block_, buffer_);
-    net_.send(Channel::Data, buffer_, size, client_);
-    idle_count_ = 0;
+    const std::size_t size = build_data_packet(image_, image_size_, transfer_->block, buffer_);
+    net_.send(Channel::Data, buffer_, size, transfer_->client);
+    transfer_->sent_at = net_.now();
   }
 
   void send_magic() {
     const auto packet = build_magic_packet(settings_.device_mac);
     net_.send(Channel::Magic, packet.data(), packet.size(), net::Endpoint{net::kBroadcastAddress, kMagicPort});
+    magic_sent_at_ = net_.now();
   }
 
   void close_all() {
     trace("Closing network connections\n");
-    if (has_data_socket_) net_.close(Channel::Data);
+    if (transfer_) net_.close(Channel::Data);
     net_.close(Channel::Tftp);
     net_.close(Channel::Bootp);
     net_.close(Channel::Magic);
@@ -209,11 +237,9 @@ class Engine {
 
   std::uint8_t buffer_[kPacketBufferSize] = {};
   bool bootp_replied_ = false;
-  bool has_data_socket_ = false;
+  Clock::time_point magic_sent_at_;
+  std::optional<Transfer> transfer_;  // set while a data socket is open
   unsigned transfer_generation_ = 0;
-  unsigned idle_count_ = 0;
-  std::uint32_t block_ = 0;
-  net::Endpoint client_;  // the transfer's client: where DATA and its retransmissions go
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The download engine: sends the magic packet, answers the boot loader's
 // BOOTP request and serves the image by TFTP, all from one wait loop.
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,12 @@ using PortSource = std::function<std::uint16_t()>;
 // 0x8000 plus the low 13 bits of rand(): ports 32768 to 40959.
 std::uint16_t random_data_port();
 
-inline constexpr int kWaitMilliseconds = 500;
+// Timed from the last send, whatever arrives meanwhile: the magic packet is
+// repeated until a BOOTP request is answered, a block until it is acknowledged.
+inline constexpr std::chrono::milliseconds kMagicInterval{500};
+inline constexpr std::chrono::milliseconds kRetransmitAfter{1000};
+// No wait is longer, so a stop request is seen within it.
+inline constexpr std::chrono::milliseconds kLongestWait{500};
 inline constexpr std::size_t kPacketBufferSize = 700;
 
 // Serves the image until its last block is acknowledged or *stop_requested

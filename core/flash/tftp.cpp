@@ -14,6 +14,7 @@ void write16(std::uint8_t* p, std::uint16_t value) {
 }
 
 constexpr char kOnlyRrqMessage[] = "Only RRQ is supported!";
+constexpr char kUnknownTidMessage[] = "Unknown transfer ID";
 
 }  // namespace
 
@@ -45,6 +46,16 @@ std::array<std::uint8_t, kOnlyRrqErrorSize> build_only_rrq_error() {
   std::memcpy(packet.data() + 4, kOnlyRrqMessage, sizeof kOnlyRrqMessage);
   return packet;
 }
+
+std::array<std::uint8_t, kUnknownTidErrorSize> build_unknown_tid_error() {
+  std::array<std::uint8_t, kUnknownTidErrorSize> packet{};
+  write16(packet.data(), kError);
+  write16(packet.data() + 2, kUnknownTransferId);
+  std::memcpy(packet.data() + 4, kUnknownTidMessage, sizeof kUnknownTidMessage);
+  return packet;
+}
+
+bool is_error_packet(const std::uint8_t* data, std::size_t size) { return size >= 2 && read16(data) == kError; }
 
 bool is_last_block(std::uint32_t block, std::uint32_t image_size) {
   return static_cast<std::uint64_t>(block) * kTftpBlockSize > image_size;

@@ -38,6 +38,12 @@ bool is_ack_for(const std::uint8_t* data, std::size_t size, std::uint32_t block)
 inline constexpr std::size_t kOnlyRrqErrorSize = 27;
 std::array<std::uint8_t, kOnlyRrqErrorSize> build_only_rrq_error();
 
+// ERROR 5 "Unknown transfer ID", 24 bytes: the answer to a datagram on a
+// transfer's port from anyone but its client.
+inline constexpr std::size_t kUnknownTidErrorSize = 24;
+std::array<std::uint8_t, kUnknownTidErrorSize> build_unknown_tid_error();
+bool is_error_packet(const std::uint8_t* data, std::size_t size);
+
 // True when ACK of `block` acknowledges the last block of the image.
 bool is_last_block(std::uint32_t block, std::uint32_t image_size);
 // Percentage of the image acknowledged after `block`, rounded down.

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's view of the network: its sockets, a wait with time-out, reads
-// and sends. The real one is made of UDP sockets (udp_transport.h); tests and
-// fuzzers drive the engine through a scripted one.
+// and sends, and the clock that times its repeats. The real one is made of UDP
+// sockets and the steady clock (udp_transport.h); tests and fuzzers drive the
+// engine through a scripted one.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,9 +25,14 @@ struct Readiness {
 
 enum class WaitResult { Timeout, Ready, Failed };
 
+using Clock = std::chrono::steady_clock;
+
 class Transport {
  public:
   virtual ~Transport() = default;
+
+  // Monotonic: the repeats are timed by it, never by the wall clock.
+  virtual Clock::time_point now() const = 0;
 
   // Opens the channel's socket; `port` matters for Data only (host order).
   // On failure error_text() explains why.

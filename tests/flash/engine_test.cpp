@@ -97,7 +97,7 @@ TEST_F(EngineTest, ServesEveryImageSizeBlockByBlock) {
   }
 }
 
-TEST_F(EngineTest, MagicRepeatsOnEveryTimeoutUntilBootpIsAnswered) {
+TEST_F(EngineTest, MagicRepeatsEveryHalfSecondUntilBootpIsAnswered) {
   net.timeout(3);
   net.deliver(Datagram{Channel::Bootp, boot_request(kMac, "other"), kBootClient});
   net.timeout();
@@ -110,16 +110,17 @@ TEST_F(EngineTest, MagicRepeatsOnEveryTimeoutUntilBootpIsAnswered) {
   net.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient});  // the device's retry: answered again
   ASSERT_EQ(run(image_of(10)), 0);
 
-  // One magic packet at the start, one per time-out before the reply, none after.
-  std::size_t magic = 0, replies = 0;
+  // One magic packet at the start, one every 0.5 s before the reply, none after.
+  std::vector<long> magic;
+  std::size_t replies = 0;
   for (const auto& d : net.sent) {
-    if (is_magic(d)) ++magic;
+    if (is_magic(d)) magic.push_back(static_cast<long>(d.at.count()));
     if (d.channel == Channel::Bootp) {
       ++replies;
-      EXPECT_EQ(magic, 6u) << "a magic packet after the BOOTP reply";
+      EXPECT_EQ(magic.size(), 6u) << "a magic packet after the BOOTP reply";
     }
   }
-  EXPECT_EQ(magic, 6u);
+  EXPECT_EQ(magic, (std::vector<long>{0, 500, 1000, 1500, 2000, 2500}));
   EXPECT_EQ(replies, 2u);
 }
 
@@ -155,34 +156,92 @@ TEST_F(EngineTest, ShortBootRequestIsAnsweredWithZerosNotLeftovers) {
   for (std::size_t i = bootp::kFile + 13; i < 300; ++i) EXPECT_EQ(r[i], 0) << "byte " << i;
 }
 
-TEST_F(EngineTest, RetransmitsAtTheSecondIdleWaitOnlyAndNeverOnStaleAcks) {
-  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});   // DATA 1
-  net.timeout();                                           // idle 1: nothing
-  net.deliver(Datagram{Channel::Data, ack(0), kClient});   // stale: dropped, idle count kept
-  net.timeout();                                           // idle 2: DATA 1 again
+TEST_F(EngineTest, RetransmitsOneSecondAfterTheLastSendAndNeverOnStaleAcks) {
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});   // DATA 1 at 0
+  net.timeout();                                           // 0.5 s: nothing
+  net.deliver(Datagram{Channel::Data, ack(0), kClient});   // stale: dropped
+  net.timeout();                                           // 1 s: DATA 1 again
   net.deliver(Datagram{Channel::Data, ack(1), kClient});   // DATA 2
   net.deliver(Datagram{Channel::Data, ack(1), kClient});   // duplicate: no send
   net.deliver(Datagram{Channel::Data, ack(1), kClient});
-  net.timeout(3);                                          // DATA 2 again at the 2nd time-out only
+  net.timeout(3);                                          // DATA 2 again at 2 s only
   net.deliver(Datagram{Channel::Data, ack(2), kClient});   // DATA 3 (the last)
   net.deliver(Datagram{Channel::Data, ack(3), kClient});
   ASSERT_EQ(run(image_of(1100)), 0);
-  std::vector<int> blocks;
-  for (const auto& d : net.sent_on(Channel::Data)) blocks.push_back(block_of(d));
-  EXPECT_EQ(blocks, (std::vector<int>{1, 1, 2, 2, 3}));
+  std::vector<std::pair<int, long>> blocks;  // block, when
+  for (const auto& d : net.sent_on(Channel::Data)) blocks.emplace_back(block_of(d), static_cast<long>(d.at.count()));
+  EXPECT_EQ(blocks, (std::vector<std::pair<int, long>>{{1, 0}, {1, 1000}, {2, 1000}, {2, 2000}, {3, 2500}}));
   EXPECT_EQ(progress, (std::vector<int>{46, 93, 100}));
 }
 
-TEST_F(EngineTest, RetransmissionGoesToTheTransferClientWhateverArrivedMeanwhile) {
+TEST_F(EngineTest, RepeatsKeepTheirTimeUnderSteadyForeignTraffic) {
+  // Block 1 is lost, and for 3 s a datagram arrives every 0.1 s on one port
+  // or another: a DHCP client elsewhere, a stray write request, junk on the
+  // transfer's port. None of it may hold up the magic packet or the retransmission.
+  net::Mac other = kMac;
+  other[0] = 0x02;
+  const net::Endpoint stranger{{10, 9, 0, 99}, 68};
+  const Datagram traffic[] = {
+      {Channel::Bootp, boot_request(other), stranger},
+      {Channel::Tftp, build_request(kWrq, "x"), stranger},
+      {Channel::Data, Bytes{0, 4, 0, 1}, stranger},
+  };
   net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
-  net.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient});  // the device asks again
-  net.deliver(Datagram{Channel::Data, Bytes{9, 9}, net::Endpoint{{10, 9, 0, 77}, 5}});  // junk from elsewhere
-  net.timeout(2);
+  for (int i = 0; i < 30; ++i) net.deliver(traffic[i % 3], std::chrono::milliseconds(100));
+  net.deliver(Datagram{Channel::Data, ack(1), kClient});
   ASSERT_EQ(run(image_of(10)), 0);
-  const auto data = net.sent_on(Channel::Data);
-  ASSERT_EQ(data.size(), 2u);
-  EXPECT_EQ(data[1].peer.ip, kClient.ip);
-  EXPECT_EQ(data[1].peer.port, kClient.port);
+
+  std::vector<long> magic, data;
+  for (const auto& d : net.sent) {
+    if (is_magic(d)) magic.push_back(static_cast<long>(d.at.count()));
+    if (d.channel == Channel::Data && d.bytes[1] == kData) data.push_back(static_cast<long>(d.at.count()));
+  }
+  EXPECT_EQ(magic, (std::vector<long>{0, 500, 1000, 1500, 2000, 2500, 3000}));
+  EXPECT_EQ(data, (std::vector<long>{0, 1000, 2000, 3000}));
+  EXPECT_EQ(progress, (std::vector<int>{100}));
+}
+
+TEST_F(EngineTest, DatagramsFromAnyoneButTheClientGetUnknownTransferIdAndChangeNothing) {
+  const auto tid_error = build_unknown_tid_error();
+  struct {
+    const char* what;
+    Bytes bytes;
+    net::Endpoint from;
+    bool answered;
+  } cases[] = {
+      {"the ACK of the block in flight from another host", ack(1), {{10, 9, 0, 77}, kClient.port}, true},
+      {"the same from the client's host but another port", ack(1), {kClient.ip, 2001}, true},
+      {"junk", Bytes{9, 9}, {{10, 9, 0, 77}, 5}, true},
+      {"an ERROR: not answered, or two peers could trade them for ever", build_error(5, "x"),
+       {{10, 9, 0, 77}, 5}, false},
+  };
+  for (const auto& c : cases) {
+    net = FakeTransport(&stop);
+    progress.clear();
+    net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+    net.deliver(Datagram{Channel::Data, c.bytes, c.from});
+    net.timeout(2);  // block 1 again, to the client
+    net.deliver(Datagram{Channel::Data, ack(1), kClient});
+    net.deliver(Datagram{Channel::Data, ack(2), kClient});
+    ASSERT_EQ(run(image_of(600)), 0) << c.what;
+
+    std::vector<std::pair<int, int>> to_client;  // opcode, block
+    std::vector<Datagram> to_stranger;
+    for (const auto& d : net.sent_on(Channel::Data)) {
+      if (d.peer.ip == kClient.ip && d.peer.port == kClient.port) {
+        to_client.emplace_back(d.bytes[1], block_of(d));
+      } else {
+        to_stranger.push_back(d);
+      }
+    }
+    EXPECT_EQ(to_client, (std::vector<std::pair<int, int>>{{kData, 1}, {kData, 1}, {kData, 2}})) << c.what;
+    EXPECT_EQ(progress, (std::vector<int>{85, 100})) << c.what;
+    ASSERT_EQ(to_stranger.size(), c.answered ? 1u : 0u) << c.what;
+    if (c.answered) {
+      EXPECT_EQ(to_stranger[0].bytes, Bytes(tid_error.begin(), tid_error.end())) << c.what;
+      EXPECT_EQ(to_stranger[0].peer.port, c.from.port) << c.what;
+    }
+  }
 }
 
 TEST_F(EngineTest, WriteRequestGetsTheErrorAndTheTransferGoesOn) {

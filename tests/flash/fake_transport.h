@@ -1,10 +1,13 @@
 #pragma once
 // A scripted Transport for driving the engine without a network: each wait()
 // takes the next step of the script (a time-out, a failed wait, or datagrams
-// that are then ready to read); every open, close and send is recorded.
+// that are then ready to read); every open, close and send is recorded. Time
+// is the script's: a time-out lasts the whole wait the engine asked for,
+// datagrams arrive the given time into it, anything else takes no time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -22,6 +25,7 @@ struct Datagram {
   Channel channel;
   Bytes bytes;
   net::Endpoint peer;  // source when received, destination when sent
+  std::chrono::milliseconds at{};  // when sent, from the start of the script
 };
 
 class FakeTransport : public Transport {
@@ -30,6 +34,7 @@ class FakeTransport : public Transport {
     WaitResult result = WaitResult::Timeout;
     std::vector<Datagram> datagrams;  // ready for reading when result is Ready
     std::function<void()> before;     // runs when the step is taken (e.g. raise the stop flag)
+    std::chrono::milliseconds after{};  // into the wait, when the datagrams arrive
   };
 
   explicit FakeTransport(volatile std::sig_atomic_t* stop) : stop_(stop) {}
@@ -39,8 +44,12 @@ class FakeTransport : public Transport {
     for (int i = 0; i < n; ++i) steps_.push_back({WaitResult::Timeout, {}, {}});
   }
   void failed_wait(std::function<void()> before = {}) { steps_.push_back({WaitResult::Failed, {}, std::move(before)}); }
-  void deliver(std::vector<Datagram> datagrams) { steps_.push_back({WaitResult::Ready, std::move(datagrams), {}}); }
-  void deliver(Datagram d) { deliver(std::vector<Datagram>{std::move(d)}); }
+  void deliver(std::vector<Datagram> datagrams, std::chrono::milliseconds after = {}) {
+    steps_.push_back({WaitResult::Ready, std::move(datagrams), {}, after});
+  }
+  void deliver(Datagram d, std::chrono::milliseconds after = {}) {
+    deliver(std::vector<Datagram>{std::move(d)}, after);
+  }
   // When the script runs out: answer each DATA sent with its ACK (the
   // well-behaved client), or else stop the engine.
   bool auto_ack = false;
@@ -53,6 +62,7 @@ class FakeTransport : public Transport {
   std::vector<std::string> log;      // "open Bootp 67", "close Data", "receive Tftp" ...
   std::vector<std::uint16_t> data_ports;
   std::size_t waits = 0;
+  std::chrono::milliseconds elapsed{};  // script time so far
 
   std::vector<Datagram> sent_on(Channel c) const {
     std::vector<Datagram> out;
@@ -84,9 +94,11 @@ class FakeTransport : public Transport {
                    pending_.end());
   }
   std::string error_text() const override { return "fake reason"; }
+  Clock::time_point now() const override { return kStart + elapsed; }
 
   WaitResult wait(int timeout_ms, Readiness* ready) override {
-    EXPECT_EQ(timeout_ms, 500);
+    EXPECT_GT(timeout_ms, 0);
+    EXPECT_LE(timeout_ms, 500);
     ++waits;
     EXPECT_TRUE(pending_.empty()) << "a ready datagram was left unread";
     pending_.clear();
@@ -102,7 +114,10 @@ class FakeTransport : public Transport {
     Step step = std::move(steps_.front());
     steps_.pop_front();
     if (step.before) step.before();
+    if (step.result == WaitResult::Timeout) elapsed += std::chrono::milliseconds(timeout_ms);
     if (step.result != WaitResult::Ready) return step.result;
+    EXPECT_LE(step.after.count(), timeout_ms) << "the datagrams would have come after the wait's end";
+    elapsed += step.after;
     for (auto& d : step.datagrams) {
       if (d.channel == Channel::Bootp) ready->bootp = true;
       if (d.channel == Channel::Tftp) ready->tftp = true;
@@ -128,7 +143,7 @@ class FakeTransport : public Transport {
 
   void send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) override {
     EXPECT_TRUE(open_.count(channel)) << "send on " << name(channel) << ", which is not open";
-    sent.push_back({channel, Bytes(data, data + size), to});
+    sent.push_back({channel, Bytes(data, data + size), to, elapsed});
     if (channel == Channel::Data && size >= 4) last_data_block_ = data[2] << 8 | data[3];
   }
 
@@ -145,6 +160,7 @@ class FakeTransport : public Transport {
   }
 
  private:
+  static inline const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
   volatile std::sig_atomic_t* stop_;
   std::deque<Step> steps_;
   std::vector<Datagram> pending_;

@@ -174,17 +174,35 @@ TEST(Tftp, AckMatchingAndRequests) {
   EXPECT_EQ(std::string(rrq.begin() + 2, rrq.end()), std::string("firmware.bin\0octet\0", 19));
 }
 
-TEST(Tftp, OnlyRrqErrorIs27Bytes) {
-  const auto e = build_only_rrq_error();
-  const std::uint8_t expected[] = {0, 5, 0, 4, 'O', 'n', 'l', 'y', ' ', 'R', 'R', 'Q', ' ', 'i', 's', ' ',
-                                   's', 'u', 'p', 'p', 'o', 'r', 't', 'e', 'd', '!', 0};
-  ASSERT_EQ(e.size(), 27u);
-  EXPECT_TRUE(std::equal(e.begin(), e.end(), expected));
-  TftpPacket p;
-  ASSERT_TRUE(parse_tftp_packet(e.data(), e.size(), &p));
-  EXPECT_EQ(p.opcode, kError);
-  EXPECT_EQ(p.error_code, 4);
-  EXPECT_EQ(p.error_message, "Only RRQ is supported!");
+TEST(Tftp, ServerErrorsAreFixedPackets) {
+  struct {
+    std::vector<std::uint8_t> packet;
+    std::uint16_t code;
+    std::string message;
+  } cases[] = {
+      {[] { const auto e = build_only_rrq_error(); return std::vector<std::uint8_t>(e.begin(), e.end()); }(), 4,
+       "Only RRQ is supported!"},
+      {[] { const auto e = build_unknown_tid_error(); return std::vector<std::uint8_t>(e.begin(), e.end()); }(), 5,
+       "Unknown transfer ID"},
+  };
+  for (const auto& c : cases) {
+    // Opcode, code, the text and its zero byte, nothing more.
+    std::vector<std::uint8_t> expected{0, 5, 0, static_cast<std::uint8_t>(c.code)};
+    expected.insert(expected.end(), c.message.begin(), c.message.end());
+    expected.push_back(0);
+    EXPECT_EQ(c.packet, expected) << c.message;
+    EXPECT_TRUE(is_error_packet(c.packet.data(), c.packet.size()));
+    TftpPacket p;
+    ASSERT_TRUE(parse_tftp_packet(c.packet.data(), c.packet.size(), &p));
+    EXPECT_EQ(p.opcode, kError);
+    EXPECT_EQ(p.error_code, c.code);
+    EXPECT_EQ(p.error_message, c.message);
+  }
+  EXPECT_EQ(kOnlyRrqErrorSize, 27u);
+  EXPECT_EQ(kUnknownTidErrorSize, 24u);
+  const std::uint8_t ack[] = {0, 4, 0, 5};
+  EXPECT_FALSE(is_error_packet(ack, sizeof ack));
+  EXPECT_FALSE(is_error_packet(ack + 1, 1));
 }
 
 TEST(Tftp, ParseRejectsShortOversizedAndUnknown) {
