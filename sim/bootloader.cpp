@@ -43,6 +43,7 @@ struct Settings {
   long tftp_tries = 10;
   bool keep_running = false;
   bool foreign_bootp = false;
+  long ignore_magic = 0;
   TftpFaults faults;
   std::chrono::microseconds write_delay{0};
   Reboot reboot = Reboot::kNone;
@@ -81,6 +82,11 @@ class BootLoader : public Role {
     net::Endpoint from;
     const long size = magic_.receive(buffer, sizeof buffer, &from);
     if (size < 0 || !flash::is_magic_packet_for(buffer, static_cast<std::size_t>(size), device_.mac)) return;
+    if (magic_ignored_ < settings_.ignore_magic) {
+      ++magic_ignored_;
+      say("magic packet " + std::to_string(magic_ignored_) + " ignored");
+      return;
+    }
     say("magic packet received from " + net::to_string(from.ip));
     close_socket(magic_);
     firmware_.reset();  // the boot loader has taken over from the running firmware
@@ -173,8 +179,8 @@ class BootLoader : public Role {
       fail(1, why);
       return;
     }
-    if (tftp_->wrq_pending() && !wrq_grace_) {
-      wrq_grace_ = true;  // the ERROR for the write request may still be on its way
+    if ((tftp_->wrq_pending() || tftp_->intruder_pending()) && !answer_grace_) {
+      answer_grace_ = true;  // the ERROR for the write request or the intruder may still be on its way
       loop_->after(1000ms, [this] { on_tftp_done(true, ""); });
       return;
     }
@@ -182,6 +188,12 @@ class BootLoader : public Role {
       const std::string& got = tftp_->stats().wrq_answer;
       fail(kViolation, "the write request was not refused with a 27-byte ERROR 4 from port 69 (" +
                            (got.empty() ? std::string("no answer") : got) + ")");
+      return;
+    }
+    const TftpStats& stats = tftp_->stats();
+    if (stats.intruder_sent && !stats.intruder_answer_ok) {
+      fail(kViolation, "the intruder's ACK was not refused with ERROR 5 from the transfer's port (" +
+                           (stats.intruder_answer.empty() ? std::string("no answer") : stats.intruder_answer) + ")");
       return;
     }
     complete();
@@ -214,7 +226,7 @@ class BootLoader : public Role {
       return;
     }
     got_reply_ = false;
-    wrq_grace_ = false;
+    answer_grace_ = false;
     std::string error;
     if (settings_.direct || !wait_for_magic(&error)) loop_->stop(settings_.direct ? 0 : 1);
   }
@@ -262,8 +274,9 @@ class BootLoader : public Role {
   std::uint32_t xid_ = 0, foreign_xid_ = 0, other_name_xid_ = 0;
   net::Mac foreign_mac_{};
   long bootp_sent_ = 0;
+  long magic_ignored_ = 0;
   bool got_reply_ = false;
-  bool wrq_grace_ = false;
+  bool answer_grace_ = false;
   std::unique_ptr<TftpClient> tftp_;
   std::string tftp_file_;
   std::unique_ptr<QueryResponder> firmware_;  // the rebooted device's query answers
@@ -318,6 +331,8 @@ std::unique_ptr<Role> create(Device& device, const RoleArgs& args, std::string* 
                   args.integer("tftp-tries", 10, 1, 1000, &s.tftp_tries, error) &&
                   args.integer("restart-at", 0, 1, 1L << 30, &s.faults.restart_at, error) &&
                   args.integer("send-wrq-at", -1, 0, 1L << 30, &s.faults.wrq_at, error) &&
+                  args.integer("intruder-ack-at", 0, 1, 1L << 30, &s.faults.intruder_ack_at, error) &&
+                  args.integer("ignore-magic", 0, 0, 1000, &s.ignore_magic, error) &&
                   args.integers("drop-data", 1, 1L << 30, &drops, error);
   if (!ok) return nullptr;
   s.faults.drop_data.insert(drops.begin(), drops.end());
@@ -369,6 +384,10 @@ const RoleRegistration kBootLoaderRole{{
         {"duplicate-acks", "", "fault: send every ACK twice"},
         {"restart-at", "N", "fault: after block N, start again with a new read request (once)"},
         {"send-wrq-at", "N", "fault: send a write request to port 69 after block N (0: before the RRQ)"},
+        {"intruder-ack-at", "N",
+         "fault: after block N, acknowledge it from another port first; the server must answer that port "
+         "with ERROR 5 and send it nothing else"},
+        {"ignore-magic", "N", "fault: sleep through the first N magic packets"},
     },
     create,
 }};

@@ -28,6 +28,7 @@ TftpClient::TftpClient(EventLoop& loop, const net::Endpoint& server, std::string
 
 TftpClient::~TftpClient() {
   close_socket();
+  close_intruder();
   if (wrq_socket_.is_open()) loop_.unwatch(static_cast<int>(wrq_socket_.handle()));
 }
 
@@ -136,6 +137,7 @@ void TftpClient::on_data(const std::uint8_t* payload, std::size_t size, std::uin
     return;
   }
   if (!wrq_sent_ && faults_.wrq_at == number) send_wrq();
+  if (faults_.intruder_ack_at == number) send_intruder_ack(block);
   if (write_delay_.count() > 0) std::this_thread::sleep_for(write_delay_);
   send_ack(block);
   if (size < kTftpBlockSize) finish(true, "");
@@ -186,6 +188,49 @@ void TftpClient::on_wrq_answer() {
   log_("write request answered with " + stats_.wrq_answer);
   loop_.unwatch(static_cast<int>(wrq_socket_.handle()));
   wrq_socket_.close();
+}
+
+// The same ACK as ours, a moment before it, from a port of another program:
+// a server that took it as the client's would send the next block there.
+void TftpClient::send_intruder_ack(std::uint16_t block) {
+  std::string error;
+  intruder_socket_ = platform::UdpSocket::bound(net::kAnyAddress, 0, {}, &error);
+  if (!intruder_socket_.is_open()) {
+    log_("cannot open a socket for the intruder: " + error);
+    return;
+  }
+  loop_.watch_readable(static_cast<int>(intruder_socket_.handle()), [this] { on_intruder_answer(); });
+  const auto ack = build_ack(block);
+  intruder_socket_.send(ack.data(), ack.size(), stats_.server);
+  stats_.intruder_sent = true;
+  log_("sent an intruder's ACK of block " + std::to_string(block) + " to " + text(stats_.server));
+}
+
+void TftpClient::on_intruder_answer() {
+  std::uint8_t buffer[kReceiveBuffer];
+  net::Endpoint from;
+  const long size = intruder_socket_.receive(buffer, sizeof buffer, &from);
+  if (size < 0) return;
+  TftpPacket packet;
+  const bool parsed = parse_tftp_packet(buffer, static_cast<std::size_t>(size), &packet);
+  if (parsed && packet.opcode == kData) {
+    finish(false, "the server sent block " + std::to_string(packet.block) + " to the intruder");
+    return;
+  }
+  stats_.intruder_answer_ok = parsed && packet.opcode == kError && packet.error_code == kUnknownTransferId &&
+                              same(from, stats_.server);
+  stats_.intruder_answer = std::to_string(size) + " bytes from " + text(from) +
+                           (parsed && packet.opcode == kError
+                                ? ": ERROR " + std::to_string(packet.error_code) + " \"" + packet.error_message + "\""
+                                : ": not an ERROR packet");
+  log_("intruder's ACK answered with " + stats_.intruder_answer);
+  close_intruder();
+}
+
+void TftpClient::close_intruder() {
+  if (!intruder_socket_.is_open()) return;
+  loop_.unwatch(static_cast<int>(intruder_socket_.handle()));
+  intruder_socket_.close();
 }
 
 void TftpClient::finish(bool ok, const std::string& error) {

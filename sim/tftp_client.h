@@ -2,7 +2,7 @@
 // A TFTP read client (RFC 1350: RRQ in octet mode, lock-step ACKs, its own
 // retransmission on time-out) on qdesim's event loop, with switches that
 // make it misbehave the ways tests need: lost DATA or ACKs, duplicate ACKs,
-// a restart with a new read request, a stray write request.
+// a restart with a new read request, a stray write request, an intruder.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,6 +21,7 @@ struct TftpFaults {
   bool duplicate_acks = false; // every ACK goes out twice
   long restart_at = 0;         // after DATA block n arrives: a new RRQ from a new port, once
   long wrq_at = -1;            // a WRQ to the server's port 69 after block n arrives (0: before the RRQ)
+  long intruder_ack_at = 0;    // after block n arrives: its ACK from another port first, once
 };
 
 struct TftpStats {
@@ -30,6 +31,9 @@ struct TftpStats {
   net::Endpoint server;       // the server's transfer port (its TID)
   std::string wrq_answer;          // how the WRQ was answered, empty if not (yet)
   bool wrq_answer_ok = false;      // the 27-byte ERROR 4 from port 69
+  bool intruder_sent = false;      // the intruder's ACK went out
+  std::string intruder_answer;     // how the server answered it, empty if not (yet)
+  bool intruder_answer_ok = false; // ERROR 5 from the server's transfer port
   double seconds = 0;              // from the (last) read request to the last block
 };
 
@@ -51,6 +55,7 @@ class TftpClient {
   const std::vector<std::uint8_t>& image() const { return image_; }
   const TftpStats& stats() const { return stats_; }
   bool wrq_pending() const { return wrq_socket_.is_open(); }
+  bool intruder_pending() const { return intruder_socket_.is_open(); }
 
  private:
   bool open_and_request(std::string* error);
@@ -63,6 +68,9 @@ class TftpClient {
   void on_timeout();
   void send_wrq();
   void on_wrq_answer();
+  void send_intruder_ack(std::uint16_t block);
+  void on_intruder_answer();
+  void close_intruder();
   void finish(bool ok, const std::string& error);
 
   EventLoop& loop_;
@@ -77,6 +85,7 @@ class TftpClient {
 
   platform::UdpSocket socket_;
   platform::UdpSocket wrq_socket_;
+  platform::UdpSocket intruder_socket_;
   EventLoop::TimerId timer_ = 0;
   bool server_known_ = false;
   bool restarted_ = false;

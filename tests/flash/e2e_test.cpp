@@ -186,6 +186,33 @@ TEST_F(FlashE2E, LostPacketsAreSentAgainAndDuplicateAcksAreNot) {
   EXPECT_EQ(data_packets(sim_->out()), std::make_pair(12, 1)) << sim_->out();
 }
 
+TEST_F(FlashE2E, IntrudersAckIsRefusedAndTheDeviceKeepsItsTransfer) {
+  // After block 3 another port acknowledges it first: it must get ERROR 5 and
+  // nothing else, and the device the rest of the image.
+  const Bytes image = random_bytes(5000, 7);
+  const auto r = flash(image, {"--intruder-ack-at", "3", "--tftp-timeout", "500", "--tftp-tries", "4"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim_->exit_code(), 0) << sim_->err();
+  EXPECT_TRUE(received() == image);
+  EXPECT_NE(sim_->out().find(": ERROR 5 \"Unknown transfer ID\""), std::string::npos) << sim_->out();
+  EXPECT_EQ(data_packets(sim_->out()), std::make_pair(10, 0)) << sim_->out();
+}
+
+TEST_F(FlashE2E, BusyNetworkHoldsUpNeitherTheMagicPacketNorTheRetransmission) {
+  // Another host's DHCP client broadcasts ten times a second throughout. The
+  // device sleeps through two magic packets and loses DATA packet 2: only the
+  // server's own repeats wake it and finish the image, since a repeated ACK
+  // from the device rightly brings no DATA.
+  const Bytes image = random_bytes(3000, 8);
+  const auto r = flash(image, {"--role", "bootp-noise", "--noise-rate", "10", "--ignore-magic", "2", "--drop-data",
+                               "2", "--tftp-timeout", "3000", "--tftp-tries", "2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sim_->exit_code(), 0) << sim_->err();
+  EXPECT_TRUE(received() == image);
+  EXPECT_NE(sim_->out().find("magic packet 2 ignored"), std::string::npos) << sim_->out();
+  EXPECT_EQ(data_packets(sim_->out()), std::make_pair(7, 0)) << sim_->out();
+}
+
 TEST_F(FlashE2E, InterruptDuringTransferEndsWithStatus2) {
   const Bytes image = random_bytes(5000, 5);
   // Lost DATA packets hold the transfer up long enough to interrupt it.
