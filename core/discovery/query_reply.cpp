@@ -21,6 +21,7 @@ QueryReply read_query_reply(const uint8_t* data, const net::Ipv4& source, const 
   // Each field is taken only when it lies wholly in front of the checksum byte.
   const size_t len = data[1];
   QueryReply r;
+  r.length = data[1];
   r.ipAddress = source;
   if (len > 4) r.boardType = data[3];
   if (len > 5) r.boardId = data[4];

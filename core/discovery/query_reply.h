@@ -24,6 +24,7 @@ constexpr size_t kReplyBufferSize = 256;
 constexpr size_t kTitleSize = 64;
 
 struct QueryReply {
+  uint8_t length = 0;  // the reply's length byte: which of the fields below it carried
   uint8_t boardType = 0;
   uint8_t boardId = 0;
   net::Mac macAddress{};

@@ -1,5 +1,5 @@
-// The Search button: the broadcast query on UDP port 23, then the SSDP
-// search, filling the device table row by row.
+// The Search button: the device search of core/discovery, filling the device
+// table row by row while the window keeps answering.
 #include "manager/manager_dialog.h"
 
 #include <wx/button.h>
@@ -9,74 +9,47 @@
 #include <wx/socket.h>
 #include <wx/textctrl.h>
 
-#include <vector>
-
-#include "core/discovery/broadcast_query.h"
-#include "core/discovery/query_reply.h"
+#include "core/discovery/search.h"
 #include "core/discovery/socket_error_text.h"
-#include "core/discovery/ssdp_match.h"
+#include "core/discovery/udp_search_transport.h"
 
 namespace {
 
 using namespace qde::discovery;
 
-// Writes row i and applies the row rule: once the rows are all used, one more
-// is appended, so the row written next always exists.
-void PutRow(wxGrid* grid, int& i, const DeviceRow& row)
-{
-    grid->SetCellValue(i, 0, wxString::FromUTF8(row.name));
-    grid->SetCellValue(i, 1, wxString::FromUTF8(row.ip));
-    grid->SetCellValue(i, 2, wxString::FromUTF8(row.mac));
-    grid->SetCellValue(i, 3, wxString::FromUTF8(row.firmware));
-    ++i;
-    if (i >= grid->GetNumberRows())
-        grid->AppendRows(1);
-}
+// Writes each device into the next row and lets the window paint and answer
+// between the slices of the search's waits.
+class GridFiller : public SearchEvents {
+public:
+    explicit GridFiller(wxGrid* grid) : grid_(grid) {}
 
-// Lets the window paint and answer between the slices of the reply wait.
-void DispatchPendingEvents()
-{
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        loop->YieldFor(wxEVT_CATEGORY_ALL);
-}
-
-// The SSDP phase: one M-SEARCH, then every response until a 3 s wait brings
-// none. The toolkit's socket wait keeps the window's events flowing.
-void SearchSsdp(LogControl* log, wxGrid* grid, int& i)
-{
-    SsdpMatcher matcher;
-
-    wxIPV4address local;
-    local.AnyAddress();
-    local.Service(0);
-    wxDatagramSocket socket(local, wxSOCKET_NONE);
-    socket.SetTimeout(kSsdpTimeoutSeconds);
-
-    wxIPV4address group;
-    group.Hostname(kSsdpGroup);
-    group.Service(kSsdpPort);
-    socket.SendTo(group, kMSearchRequest.data(), kMSearchRequest.size());
-    if (!socket.IsOk() || socket.Error()) {
-        log->AppendText(_("\nError writing socket: "));
-        log->AppendText(wxGetTranslation(wxString::FromUTF8(SocketErrorText(socket.LastError()))));
-        socket.Close();
-        return;
+    bool keep_searching() override
+    {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        return true;
     }
 
-    std::vector<char> buffer(kSsdpBufferSize);
-    wxIPV4address from;
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        socket.RecvFrom(from, buffer.data(), buffer.size());
-        if (socket.Error() || socket.LastCount() == 0)
-            break;
-        if (auto row = matcher.match(buffer.data(), socket.LastCount())) {
-            PutRow(grid, i, *row);
-            grid->ForceRefresh();
-        }
+    // Row rule: once the rows are all used, one more is appended, so the row
+    // written next always exists.
+    void on_device(const FoundDevice& device) override
+    {
+        grid_->SetCellValue(rows_, 0, wxString::FromUTF8(device.row.name));
+        grid_->SetCellValue(rows_, 1, wxString::FromUTF8(device.row.ip));
+        grid_->SetCellValue(rows_, 2, wxString::FromUTF8(device.row.mac));
+        grid_->SetCellValue(rows_, 3, wxString::FromUTF8(device.row.firmware));
+        ++rows_;
+        if (rows_ >= grid_->GetNumberRows())
+            grid_->AppendRows(1);
+        grid_->ForceRefresh();
     }
-    socket.Close();
-}
+
+    int rows() const { return rows_; }
+
+private:
+    wxGrid* grid_;
+    int rows_ = 0;
+};
 
 // Both phases; returns the number of rows filled.
 int SearchDevices(LogControl* log, wxGrid* grid)
@@ -84,23 +57,19 @@ int SearchDevices(LogControl* log, wxGrid* grid)
     grid->ClearGrid();
     grid->ForceRefresh();
 
-    BroadcastQuery query;
-    query.OpenQuerySockets();
-    if (query.socket_count() == 0) {
+    UdpSearchTransport transport;
+    GridFiller filler(grid);
+    const SearchResult result = search(transport, SearchSettings{}, filler);
+    if (result.no_query_socket) {
         log->AppendText(_("\nNo free sockets"));
         return 0;
     }
-    query.SendQuery();
-    query.CollectReplies(DispatchPendingEvents);
-    query.CloseQuerySockets();
-
-    int i = 0;
-    for (size_t k = 0; k < query.reply_count(); ++k)
-        PutRow(grid, i, row_from_reply(query.reply(k)));
-    grid->ForceRefresh();
-
-    SearchSsdp(log, grid, i);
-    return i;
+    if (!result.ssdp_error.empty()) {
+        // The toolkit's socket layer reported every failed send as an input/output error.
+        log->AppendText(_("\nError writing socket: "));
+        log->AppendText(wxGetTranslation(wxString::FromUTF8(SocketErrorText(wxSOCKET_IOERR))));
+    }
+    return filler.rows();
 }
 
 }  // namespace

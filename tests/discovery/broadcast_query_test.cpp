@@ -1,4 +1,4 @@
-// The broadcast phase on real sockets, inside network namespaces of the
+// The broadcast query phase on real sockets, inside network namespaces of the
 // test's own: which interfaces get a socket, what goes on the wire, and which
 // replies are recorded.
 #include <arpa/inet.h>
@@ -17,7 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/discovery/broadcast_query.h"
+#include "core/discovery/search.h"
+#include "core/discovery/udp_search_transport.h"
 #include "platform/local_addresses.h"
 #include "tests/discovery/enter_netns.h"
 #include "tests/support/netns.h"
@@ -92,11 +93,14 @@ TEST(BroadcastQuery, LoopbackOnlyHostOpensNoSocket) {
   NetNs host("lo-only");
   EnterNetns in(host.name());
   ASSERT_TRUE(in.ok());
-  BroadcastQuery query;
-  query.OpenQuerySockets();
-  EXPECT_EQ(query.socket_count(), 0u);
-  query.CollectReplies();  // nothing to wait for: returns at once
-  EXPECT_EQ(query.reply_count(), 0u);
+  UdpSearchTransport transport;
+  std::vector<std::string> failures;
+  EXPECT_EQ(transport.open(Phase::kQuery, &failures), 0u);
+  EXPECT_EQ(failures, std::vector<std::string>{});  // no address was even tried
+  SearchEvents events;
+  const SearchResult result = search(transport, {}, events);  // nothing to wait for: returns at once
+  EXPECT_TRUE(result.no_query_socket);
+  EXPECT_TRUE(result.devices.empty());
 }
 
 TEST(BroadcastQuery, OneSocketPerUsableAddressAtMostSixteen) {
@@ -120,12 +124,31 @@ TEST(BroadcastQuery, OneSocketPerUsableAddressAtMostSixteen) {
     if (a != net::Ipv4{127, 0, 0, 1} && a != net::Ipv4{10, 20, 0, 3} && expected.size() < 16) expected.push_back(a);
   ASSERT_EQ(expected.size(), 16u);
 
-  BroadcastQuery query;
-  query.OpenQuerySockets();
-  EXPECT_EQ(query.socket_addresses(), expected);
-  query.CloseQuerySockets();
-  EXPECT_EQ(query.socket_count(), 0u);
+  UdpSearchTransport transport;
+  std::vector<std::string> failures;
+  EXPECT_EQ(transport.open(Phase::kQuery, &failures), 16u);
+  EXPECT_EQ(transport.query_addresses(), expected);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("cannot bind UDP port 23 on 10.20.0.3: Address already in use", 0), 0u) << failures[0];
+  transport.close(Phase::kQuery);
+  EXPECT_TRUE(transport.query_addresses().empty());
   close(busy);
+}
+
+// Counts the search's calls between the slices of its waits.
+class CountingEvents : public SearchEvents {
+ public:
+  bool keep_searching() override {
+    ++calls;
+    return true;
+  }
+  int calls = 0;
+};
+
+SearchSettings QueryOnly() {
+  SearchSettings settings;
+  settings.ssdp = false;
+  return settings;
 }
 
 // Two interfaces, a device behind each. The devices check the query bytes and
@@ -170,25 +193,22 @@ TEST(BroadcastQuery, QueriesEveryInterfaceAndRecordsValidRepliesOncePerSource) {
 
   EnterNetns in(host.name());
   ASSERT_TRUE(in.ok());
-  BroadcastQuery query;
-  query.OpenQuerySockets();
-  ASSERT_EQ(query.socket_count(), 2u);
   std::thread a(device, std::cref(dev_a), "10.9.0.2", "10.9.0.1", true);
   std::thread b(device, std::cref(dev_b), "10.8.0.2", "10.8.0.1", false);
   // Both devices listen before the query goes out.
   for (int i = 0; i < 1000 && listening < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(listening, 2);
-  query.SendQuery();
-  int pumps = 0;
-  query.CollectReplies([&] { ++pumps; });
+  UdpSearchTransport transport;
+  CountingEvents events;
+  const SearchResult result = search(transport, QueryOnly(), events);
   a.join();
   b.join();
-  query.CloseQuerySockets();
+  EXPECT_FALSE(result.no_query_socket);
   EXPECT_EQ(queries_seen, 2);
-  EXPECT_GT(pumps, 0);
+  EXPECT_GT(events.calls, 0);
 
   std::vector<DeviceRow> rows;
-  for (size_t k = 0; k < query.reply_count(); ++k) rows.push_back(row_from_reply(query.reply(k)));
+  for (const FoundDevice& d : result.devices) rows.push_back(d.row);
   ASSERT_EQ(rows.size(), 3u);
   // Replies from the two interfaces interleave; within one source order holds.
   std::sort(rows.begin(), rows.end(), [](const DeviceRow& x, const DeviceRow& y) { return x.ip < y.ip; });
@@ -209,13 +229,17 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
   ASSERT_TRUE(testing::link_veth(host, "eth0", "10.9.0.1/16", dev, "eth0", "10.9.0.2/16"));
   EnterNetns in(host.name());
   ASSERT_TRUE(in.ok());
-  BroadcastQuery query;
-  query.OpenQuerySockets();
-  ASSERT_EQ(query.socket_count(), 1u);
-  // The host listens before the first reply leaves.
+  // The device answers the query with 300 replies from as many addresses.
+  std::atomic<bool> listening{false};
   std::thread device([&] {
     EnterNetns in(dev.name());
     ASSERT_TRUE(in.ok());
+    int fd = DeviceSocket("0.0.0.0");
+    listening = true;
+    std::vector<uint8_t> query;
+    sockaddr_in from{};
+    ASSERT_TRUE(ReceiveQuery(fd, query, from));
+    close(fd);
     const sockaddr_in to = Address("10.9.0.1", 23);
     const auto reply = Reply(16, 0);
     for (int i = 0; i < 300; ++i) {
@@ -223,11 +247,14 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
       SendFrom(ip.c_str(), to, reply);
     }
   });
-  query.CollectReplies();
+  for (int i = 0; i < 1000 && !listening; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  UdpSearchTransport transport;
+  SearchEvents events;
+  const SearchResult result = search(transport, QueryOnly(), events);
   device.join();
-  ASSERT_EQ(query.reply_count(), kMaxQueryReplies);
-  EXPECT_EQ(net::to_string(query.reply(0).ipAddress), "10.9.1.1");
-  EXPECT_EQ(net::to_string(query.reply(255).ipAddress), "10.9.2.56");
+  ASSERT_EQ(result.devices.size(), kMaxQueryReplies);
+  EXPECT_EQ(result.devices[0].row.ip, "10.9.1.1");
+  EXPECT_EQ(result.devices[255].row.ip, "10.9.2.56");
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/broadcast_query.h"
+#include "core/discovery/search.h"
 #include "core/discovery/ssdp_match.h"
+#include "core/discovery/udp_search_transport.h"
 #include "tests/discovery/enter_netns.h"
 #include "tests/support/child.h"
 #include "tests/support/netns.h"
@@ -61,12 +62,12 @@ class SimDiscovery : public ::testing::Test {
   std::vector<DeviceRow> Query() {
     EnterNetns in(host_->name());
     EXPECT_TRUE(in.ok());
-    BroadcastQuery query;
-    query.OpenQuerySockets();
-    query.SendQuery();
-    query.CollectReplies();
+    UdpSearchTransport transport;
+    SearchSettings settings;
+    settings.ssdp = false;
+    SearchEvents events;
     std::vector<DeviceRow> rows;
-    for (size_t k = 0; k < query.reply_count(); ++k) rows.push_back(row_from_reply(query.reply(k)));
+    for (const FoundDevice& d : discovery::search(transport, settings, events).devices) rows.push_back(d.row);
     std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.ip < b.ip; });
     return rows;
   }

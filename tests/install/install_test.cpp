@@ -42,8 +42,10 @@ class ScratchDir {
 std::vector<std::string> ExpectedFiles(const std::string& prefix) {
   std::vector<std::string> files = {
       prefix + "/bin/qdeflash",
+      prefix + "/bin/qdefind",
       prefix + "/bin/qdesim",
       prefix + "/share/man/man1/qdeflash.1.gz",
+      prefix + "/share/man/man1/qdefind.1.gz",
       prefix + "/share/man/man1/qdesim.1.gz",
   };
   if (QDE_WITH_MANAGER) {
@@ -94,6 +96,9 @@ TEST(Install, StagedTreeHoldsTheToolkitAndItRuns) {
   EXPECT_EQ(version.out.rfind("QD-ETH Flash Utility (Version: ", 0), 0u) << version.out;
   const RunResult help = run_to_end({bin + "qdesim", "--help"}, 10s);
   EXPECT_EQ(help.exit_code, 0);
+  const RunResult find_version = run_to_end({bin + "qdefind", "--version"}, 10s);
+  EXPECT_EQ(find_version.exit_code, 0);
+  EXPECT_EQ(find_version.out.rfind("qdefind (QD-ETH toolkit) ", 0), 0u) << find_version.out;
 
   // qdesim's manual page documents each of its roles and switches.
   const std::string page = Unzip(stage.path() + "/usr/share/man/man1/qdesim.1.gz");
@@ -117,14 +122,16 @@ TEST(Install, StagedTreeHoldsTheToolkitAndItRuns) {
   EXPECT_GE(roles, 1);
   EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder was left unfilled";
 
-  for (const char* name : {"qdeflash", "qdesim", "qdemanager"}) {
+  for (const char* name : {"qdeflash", "qdefind", "qdesim", "qdemanager"}) {
     if (std::string(name) == "qdemanager" && !QDE_WITH_MANAGER) continue;
     const std::string text = Unzip(stage.path() + "/usr/share/man/man1/" + name + ".1.gz");
     EXPECT_EQ(text.rfind(".TH ", 0), 0u) << name;
     for (const char* section : {".SH NAME", ".SH DESCRIPTION", ".SH PRIVILEGES", ".SH EXAMPLE"})
       EXPECT_NE(text.find(section), std::string::npos) << name << ": " << section;
   }
-  EXPECT_NE(Unzip(stage.path() + "/usr/share/man/man1/qdeflash.1.gz").find(".SH EXIT STATUS"), std::string::npos);
+  for (const char* name : {"qdeflash", "qdefind"})
+    EXPECT_NE(Unzip(stage.path() + "/usr/share/man/man1/" + name + ".1.gz").find(".SH EXIT STATUS"), std::string::npos)
+        << name;
 }
 
 TEST(Install, DesktopEntryStartsTheInstalledManagerWithItsIcon) {
@@ -150,7 +157,7 @@ TEST(Install, LowPortCapabilityIsGrantedAsRoot) {
   ScratchDir prefix;
   const RunResult install = Install(prefix.path(), "");
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
-  std::vector<std::string> programs{"qdeflash", "qdesim"};
+  std::vector<std::string> programs{"qdeflash", "qdefind", "qdesim"};
   if (QDE_WITH_MANAGER) programs.push_back("qdemanager");
   for (const auto& name : programs) {
     const std::string path = prefix.path() + "/bin/" + name;
