@@ -40,10 +40,11 @@ if [[ ${DISPLAY:-} == *[a-z]*:* && ${DISPLAY:-} != unix:* ]]; then
 fi
 
 # The programs: built on first use.
-if [[ ! -x $build/sim/qdesim || ! -x $build/flash/qdeflash || ( -z ${QDE_DEMO_MANAGER:-} && ! -x $build/manager/qdemanager ) ]]; then
+if [[ ! -x $build/sim/qdesim || ! -x $build/flash/qdeflash || ! -x $build/find/qdefind ||
+      ( -z ${QDE_DEMO_MANAGER:-} && ! -x $build/manager/qdemanager ) ]]; then
   "$root/scripts/setup.sh"
   [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DQDE_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target qdesim qdeflash qdemanager
+  cmake --build "$build" -j"$(nproc)" --target qdesim qdeflash qdefind qdemanager
 fi
 
 # The user at the display runs the manager (and a browser it opens), not root.
@@ -145,6 +146,8 @@ QD-ETH demo: three simulated devices and the manager, on a network of their own.
                 sudo ip netns exec $mgr curl http://10.77.0.11/)
   Firmware      click "Boiler room", Open... $work/demo-firmware.qdf, then Firmware Update;
                 the device's page then shows the image's size and CRC-32
+  qdefind       lists the same three devices from the command line:
+                sudo ip netns exec $mgr $build/find/qdefind --wait=0.5
 EOF
 if ((${#terminal[@]})); then
   cat <<EOF
