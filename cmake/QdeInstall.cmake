@@ -1,17 +1,20 @@
 # qde_install_program(<target> [BIND_CAPABILITY])
 #
 # Installs a program into the binary directory. BIND_CAPABILITY: the program
-# binds ports below 1024, so an install run as root also grants it
-# cap_net_bind_service (setcap), which lets any user run it. Otherwise the
-# install says how to grant it by hand. A staged install (DESTDIR) grants
-# nothing: copying or packing the tree would not keep the capability, and the
-# Debian package grants it when it is installed (packaging/postinst).
+# binds fixed ports below 1024, so an install run as root also grants it
+# cap_net_bind_service (setcap), which lets any user run it, and so does the
+# Debian package's postinst (packaging/postinst.in lists every such program).
+# Never for a program whose ports come from its command line: the capability
+# would let any user take any low port of the host. Otherwise the install
+# says how to grant it by hand. A staged install (DESTDIR) grants nothing:
+# copying or packing the tree would not keep the capability.
 function(qde_install_program target)
   cmake_parse_arguments(P "BIND_CAPABILITY" "" "" ${ARGN})
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(NOT P_BIND_CAPABILITY OR WIN32)  # Windows has no privileged ports
     return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY QDE_CAPABILITY_PROGRAMS ${target})
   install(CODE "
     set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)

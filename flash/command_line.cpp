@@ -73,7 +73,7 @@ bool find_local_ip(const net::Ipv4& device_ip, net::Ipv4* local_ip) {
 
 void print_banner() {
   std::printf("QD-ETH Flash Utility (Version: %d)\n\n", kVersionNumber);
-  std::printf("Copyright (c) the QD-ETH toolkit developers. All rights reserved.\n\n");
+  std::printf("Copyright (c) 2026 the QD-ETH developers. MIT License.\n\n");
   std::fflush(stdout);
 }
 

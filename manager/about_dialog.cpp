@@ -49,7 +49,7 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const 
                                        _T("ID_STATICBITMAP1"));
     StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Version 1.2.1"), wxPoint(16, 152), wxDefaultSize,
                                    0, _T("ID_STATICTEXT1"));
-    StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Copyright (c) 2024 The QD-ETH toolkit authors"),
+    StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Copyright (c) 2026 the QD-ETH developers. MIT License."),
                                    wxPoint(16, 176), wxDefaultSize, 0, _T("ID_STATICTEXT2"));
     CentreOnParent(wxBOTH);
 }

@@ -10,7 +10,7 @@ namespace qde::testing {
 inline const std::string kBanner =
     "QD-ETH Flash Utility (Version: 100)\n"
     "\n"
-    "Copyright (c) the QD-ETH toolkit developers. All rights reserved.\n"
+    "Copyright (c) 2026 the QD-ETH developers. MIT License.\n"
     "\n";
 
 inline const std::string kUsage =

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/require.h"
 
 namespace qde::testing {
 namespace {
@@ -151,38 +152,70 @@ TEST(Install, DesktopEntryStartsTheInstalledManagerWithItsIcon) {
   EXPECT_TRUE(fs::exists(stage.path() + "/usr/share/icons/hicolor/48x48/apps/" + icon + ".png")) << icon;
 }
 
+// The programs whose low ports are fixed get cap_net_bind_service; qdesim,
+// whose ports come from its command line, never does.
+std::vector<std::string> CapabilityPrograms() {
+  std::vector<std::string> programs{"qdeflash", "qdefind"};
+  if (QDE_WITH_MANAGER) programs.push_back("qdemanager");
+  return programs;
+}
+
+// Checks each installed program in bin/ with getcap.
+void ExpectCapabilities(const std::string& bin, bool granted) {
+  for (const auto& name : CapabilityPrograms()) {
+    const RunResult caps = run_to_end({"getcap", bin + "/" + name}, 10s);
+    EXPECT_EQ(caps.out.find("cap_net_bind_service=ep") != std::string::npos, granted) << name << ": " << caps.out;
+  }
+  const RunResult sim = run_to_end({"getcap", bin + "/qdesim"}, 10s);
+  EXPECT_EQ(sim.exit_code, 0) << sim.err;
+  EXPECT_EQ(sim.out, "") << "qdesim must have no capability";
+}
+
 // Without DESTDIR the capability step acts: as root it grants the capability,
 // otherwise it says how to.
 TEST(Install, LowPortCapabilityIsGrantedAsRoot) {
   ScratchDir prefix;
   const RunResult install = Install(prefix.path(), "");
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
-  std::vector<std::string> programs{"qdeflash", "qdefind", "qdesim"};
-  if (QDE_WITH_MANAGER) programs.push_back("qdemanager");
-  for (const auto& name : programs) {
-    const std::string path = prefix.path() + "/bin/" + name;
-    const RunResult caps = run_to_end({"getcap", path}, 10s);
-    if (geteuid() == 0) {
-      EXPECT_NE(install.out.find("Granted cap_net_bind_service to " + path), std::string::npos) << install.out;
-      EXPECT_NE(caps.out.find("cap_net_bind_service=ep"), std::string::npos) << name << ": " << caps.out;
-    } else {
-      EXPECT_NE(install.out.find("sudo setcap cap_net_bind_service=ep " + path), std::string::npos) << install.out;
-      EXPECT_EQ(caps.out.find("cap_net_bind_service"), std::string::npos) << name;
-    }
+  const std::string bin = prefix.path() + "/bin";
+  for (const auto& name : CapabilityPrograms()) {
+    const std::string said =
+        geteuid() == 0 ? "Granted cap_net_bind_service to " : "sudo setcap cap_net_bind_service=ep ";
+    EXPECT_NE(install.out.find(said + bin + "/" + name), std::string::npos) << install.out;
   }
+  EXPECT_EQ(install.out.find(bin + "/qdesim needs root"), std::string::npos) << install.out;
+  EXPECT_EQ(install.out.find("cap_net_bind_service to " + bin + "/qdesim"), std::string::npos) << install.out;
+  ExpectCapabilities(bin, geteuid() == 0);
 }
 
-TEST(Package, DebHoldsTheToolkitAndNamesItsDependencies) {
-  ScratchDir out;
-  const RunResult pack = run_to_end(
-      {QDE_CPACK, "--config", std::string(QDE_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.path()}, 180s);
-  ASSERT_EQ(pack.exit_code, 0) << pack.out << pack.err;
-  std::string deb;
-  for (const auto& entry : fs::directory_iterator(out.path()))
-    if (entry.path().extension() == ".deb") deb = entry.path().string();
-  ASSERT_FALSE(deb.empty()) << pack.out;
+// The Debian package, made once for the suite as a packager would make it.
+class Package : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    out_ = new ScratchDir;
+    const RunResult pack = run_to_end(
+        {QDE_CPACK, "--config", std::string(QDE_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out_->path()},
+        180s);
+    pack_log_ = pack.out + pack.err;
+    for (const auto& entry : fs::directory_iterator(out_->path()))
+      if (entry.path().extension() == ".deb") deb_ = entry.path().string();
+  }
+  static void TearDownTestSuite() {
+    delete out_;
+    out_ = nullptr;
+  }
+  void SetUp() override { ASSERT_FALSE(deb_.empty()) << pack_log_; }
 
-  const RunResult contents = run_to_end({"dpkg-deb", "--contents", deb}, 20s);
+  static std::string Field(const char* name) { return run_to_end({"dpkg-deb", "--field", deb_, name}, 10s).out; }
+
+  static ScratchDir* out_;
+  static std::string deb_, pack_log_;
+};
+ScratchDir* Package::out_ = nullptr;
+std::string Package::deb_, Package::pack_log_;
+
+TEST_F(Package, HoldsTheToolkitAndNamesItsDependencies) {
+  const RunResult contents = run_to_end({"dpkg-deb", "--contents", deb_}, 20s);
   std::vector<std::string> files;
   std::istringstream lines(contents.out);
   std::string line;
@@ -193,9 +226,8 @@ TEST(Package, DebHoldsTheToolkitAndNamesItsDependencies) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, ExpectedFiles("/usr"));
 
-  auto field = [&](const char* name) { return run_to_end({"dpkg-deb", "--field", deb, name}, 10s).out; };
-  EXPECT_EQ(field("Package"), "qdeth\n");
-  const std::string depends = field("Depends");
+  EXPECT_EQ(Field("Package"), "qdeth\n");
+  const std::string depends = Field("Depends");
   // The capability is granted when the package is installed; the rest comes
   // from the libraries the programs link.
   std::vector<std::string> needed{"libcap2-bin", "libc6", "libstdc++6", "zlib1g"};
@@ -207,9 +239,23 @@ TEST(Package, DebHoldsTheToolkitAndNamesItsDependencies) {
     EXPECT_TRUE(listed) << package << " missing from: " << depends;
   }
   EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
+}
 
-  const RunResult postinst = run_to_end({"dpkg-deb", "--info", deb, "postinst"}, 10s);
-  EXPECT_NE(postinst.out.find("setcap cap_net_bind_service=ep"), std::string::npos) << postinst.out;
+// The package's own postinst, run as dpkg runs it after unpacking, but in a
+// private mount namespace where /usr/bin is the unpacked package's.
+TEST_F(Package, PostinstGrantsTheCapabilityToTheFixedPortProgramsOnly) {
+  QDE_REQUIRE_(geteuid() == 0 ? "" : "running the postinst needs root");
+  ScratchDir dir;
+  const std::string root = dir.path() + "/root", script = dir.path() + "/postinst";
+  ASSERT_EQ(run_to_end({"dpkg-deb", "--extract", deb_, root}, 20s).exit_code, 0);
+  ASSERT_EQ(run_to_end({"sh", "-c", "dpkg-deb --info \"$0\" postinst > \"$1\"", deb_, script}, 10s).exit_code, 0);
+  const RunResult configure = run_to_end({"unshare", "--mount", "sh", "-c",
+                                          "script=$1; PATH=/usr/sbin:/usr/bin:/sbin:/bin; "
+                                          "mount --bind \"$0\" /usr/bin && set -- configure && . \"$script\"",
+                                          root + "/usr/bin", script},
+                                         20s);
+  EXPECT_EQ(configure.exit_code, 0) << configure.out << configure.err;
+  ExpectCapabilities(root + "/usr/bin", true);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ protected:
         wxSize pictureSize;
         wxString version, copyright;
         wxPoint versionPos, copyrightPos;
+        int copyrightRight = 0;
         wxPoint centre;
     };
 
@@ -64,6 +65,7 @@ protected:
             seen.copyright = copyright.GetLabel();
             seen.versionPos = version.GetPosition();
             seen.copyrightPos = copyright.GetPosition();
+            seen.copyrightRight = copyright.GetRect().GetRight();
             const wxRect r = about.GetRect();
             seen.centre = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
             return wxID_CANCEL;
@@ -79,6 +81,8 @@ protected:
         EXPECT_EQ(seen.clientSize, wxSize(397, 204));
         EXPECT_EQ(seen.version, "Version 1.2.1");
         EXPECT_TRUE(seen.copyright.StartsWith("Copyright")) << seen.copyright;
+        EXPECT_TRUE(seen.copyright.Contains("MIT License")) << seen.copyright;
+        EXPECT_LT(seen.copyrightRight, seen.clientSize.GetWidth()) << "the copyright line is cut off";
         EXPECT_EQ(seen.versionPos, wxPoint(16, 152));
         EXPECT_EQ(seen.copyrightPos, wxPoint(16, 176));
     }
