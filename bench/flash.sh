@@ -49,7 +49,7 @@ for tool in curl:curl perf:linux-perf; do
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${tool##*:}" >/dev/null
 done
 for tool in /usr/bin/time taskset curl perf; do
-  command -v "$tool" >/dev/null || { echo "flash.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "flash.sh: $tool is missing (scripts/setup.sh --test installs it)" >&2; exit 1; }
 done
 
 cmake --build "$build" -j2 --target qdeflash qdesim >/dev/null

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Installs every Debian package the toolkit needs to build, run and test.
-# Safe to run again: only missing packages are installed.
+# Installs the Debian packages the toolkit needs: scripts/setup.sh installs
+# what building and running the programs take; scripts/setup.sh --test adds
+# the tools the tests use. Safe to run again: only missing packages are installed.
 set -euo pipefail
 
+# Building the programs, and what they run at run time (setcap for an
+# install as root, ip for qdesim's namespaces, xdg-open for a device's page).
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libgtk-3-dev
+  zlib1g-dev
+  iproute2 libcap2-bin xdg-utils
+)
+
+# The tests, benchmarks and fuzzing: the Windows cross build under Wine, the
+# GUI tests' X server, the package checks.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   xvfb xauth xdotool imagemagick fonts-liberation
-  iproute2 libcap2-bin time
-  zlib1g-dev
+  time
   g++-mingw-w64-x86-64 wine64
-  desktop-file-utils
+  file lintian desktop-file-utils appstream
   clang-14 libclang-rt-14-dev
 )
+
+case ${1:-} in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

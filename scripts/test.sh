@@ -4,7 +4,7 @@
 # Run as root: the netns tests create network namespaces; gui tests start Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 
 # As root every capability is there, so a test that would skip fails instead.
 if [[ $EUID -eq 0 ]]; then export QDE_STRICT=1; fi

@@ -18,7 +18,7 @@ silent=${SILENT:-10}
 mac=00:1a:b6:00:00:01
 
 [[ $EUID -eq 0 ]] || { echo "firmware.sh: run as root (network namespaces)" >&2; exit 1; }
-command -v xvfb-run >/dev/null || { echo "firmware.sh: xvfb-run is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+command -v xvfb-run >/dev/null || { echo "firmware.sh: xvfb-run is missing (scripts/setup.sh --test installs it)" >&2; exit 1; }
 
 cmake --build "$build" -j2 --target qdeflash qdesim firmware_bench >/dev/null
 qdeflash=$build/flash/qdeflash
