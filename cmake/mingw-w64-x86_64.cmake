@@ -1,6 +1,7 @@
-# Cross build of qdeflash.exe for 64-bit Windows with Debian's mingw-w64:
+# Cross build of qdeflash.exe and its zip for 64-bit Windows with Debian's mingw-w64:
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #   cmake --build build-windows --target qdeflash
+#   cmake --build build-windows --target package    # the zip for download, qdeth-VERSION-win64.zip
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)

@@ -1,5 +1,7 @@
 #include "manager/manager_dialog.h"
 
+#include "manager/window_icon.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -85,6 +87,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     Create(parent, wxID_ANY, _("QD-ETH Manager v 1.2.1"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, _T("wxID_ANY"));
     SetClientSize(wxSize(617, 507));
+    SetIcons(ManagerIcons());
 
     // ---- The control inventory, in creation (and tab) order. ----
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Draws the device manager's application icon (a chip on the logo's blue) as
-# PNG files of 48, 128 and 256 pixels: packaging/icons/qdemanager-SIZE.png.
+# PNG files of 48, 128 and 256 pixels: packaging/desktop/icons/qdemanager-SIZE.png.
 # Needs ImageMagick.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/packaging/icons}
+out=${1:-$root/packaging/desktop/icons}
 mkdir -p "$out"
 pins=()
 for x in 84 110 136 162; do

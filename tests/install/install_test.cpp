@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +46,7 @@ std::vector<std::string> ExpectedFiles(const std::string& prefix) {
       prefix + "/bin/qdeflash",
       prefix + "/bin/qdefind",
       prefix + "/bin/qdesim",
+      prefix + "/share/doc/qdeth/copyright",
       prefix + "/share/man/man1/qdeflash.1.gz",
       prefix + "/share/man/man1/qdefind.1.gz",
       prefix + "/share/man/man1/qdesim.1.gz",
@@ -57,6 +59,7 @@ std::vector<std::string> ExpectedFiles(const std::string& prefix) {
                                   prefix + "/share/icons/hicolor/128x128/apps/qdemanager.png",
                                   prefix + "/share/icons/hicolor/256x256/apps/qdemanager.png",
                                   prefix + "/share/man/man1/qdemanager.1.gz",
+                                  prefix + "/share/metainfo/io.github.qdeth.qdemanager.metainfo.xml",
                                   prefix + "/share/qdeth/qdep.qdp",
                               });
   }
@@ -101,6 +104,15 @@ TEST(Install, StagedTreeHoldsTheToolkitAndItRuns) {
   EXPECT_EQ(find_version.exit_code, 0);
   EXPECT_EQ(find_version.out.rfind("qdefind (QD-ETH toolkit) ", 0), 0u) << find_version.out;
 
+  // Stripped, as the package's programs are: no symbols, no debug data, no compiler notes.
+  for (const char* name : {"qdeflash", "qdesim", "qdemanager"}) {
+    if (std::string(name) == "qdemanager" && !QDE_WITH_MANAGER) continue;
+    const RunResult sections = run_to_end({"readelf", "--sections", "--wide", bin + name}, 10s);
+    ASSERT_EQ(sections.exit_code, 0) << sections.err;
+    for (const char* section : {" .symtab ", " .debug_info ", " .comment "})
+      EXPECT_EQ(sections.out.find(section), std::string::npos) << name << " has " << section;
+  }
+
   // qdesim's manual page documents each of its roles and switches.
   const std::string page = Unzip(stage.path() + "/usr/share/man/man1/qdesim.1.gz");
   std::istringstream lines(help.out);
@@ -135,21 +147,45 @@ TEST(Install, StagedTreeHoldsTheToolkitAndItRuns) {
         << name;
 }
 
-TEST(Install, DesktopEntryStartsTheInstalledManagerWithItsIcon) {
+// The desktop entry and the AppStream description, as a desktop and a
+// software centre read them: valid, pointing at the installed manager and its
+// icon, and in exactly one of the menus' main categories.
+TEST(Install, DesktopEntryAndMetainfoDescribeTheInstalledManager) {
   if (!QDE_WITH_MANAGER) GTEST_SKIP() << "built without the manager";
   ScratchDir stage;
   ASSERT_EQ(Install("/usr", stage.path()).exit_code, 0);
-  const std::string entry = stage.path() + "/usr/share/applications/qdemanager.desktop";
+  const std::string share = stage.path() + "/usr/share/";
+  const std::string entry = share + "applications/qdemanager.desktop";
   const RunResult valid = run_to_end({"desktop-file-validate", entry}, 10s);
   EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
+  EXPECT_EQ(valid.out + valid.err, "");
   std::ifstream in(entry);
-  std::string line, exec, icon;
+  std::string line, exec, icon, categories;
   while (std::getline(in, line)) {
     if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
     if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
+    if (line.rfind("Categories=", 0) == 0) categories = line.substr(11);
   }
   EXPECT_TRUE(fs::exists(stage.path() + "/usr/bin/" + exec)) << exec;
-  EXPECT_TRUE(fs::exists(stage.path() + "/usr/share/icons/hicolor/48x48/apps/" + icon + ".png")) << icon;
+  for (const char* size : {"48x48", "128x128", "256x256"})
+    EXPECT_TRUE(fs::exists(share + "icons/hicolor/" + size + "/apps/" + icon + ".png")) << size;
+  const std::set<std::string> main_categories{"AudioVideo", "Audio",   "Video",    "Development", "Education",
+                                              "Game",       "Graphics", "Network", "Office",      "Science",
+                                              "Settings",   "System",  "Utility"};
+  std::istringstream names(categories);
+  std::vector<std::string> mains;
+  for (std::string name; std::getline(names, name, ';');)
+    if (main_categories.count(name)) mains.push_back(name);
+  EXPECT_EQ(mains, std::vector<std::string>{"Network"}) << categories;
+
+  const std::string metainfo = share + "metainfo/io.github.qdeth.qdemanager.metainfo.xml";
+  const RunResult checked = run_to_end({"appstreamcli", "validate", "--no-net", metainfo}, 30s);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  std::ifstream xml(metainfo);
+  const std::string text((std::istreambuf_iterator<char>(xml)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<launchable type=\"desktop-id\">qdemanager.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(text.find("<icon type=\"stock\">" + icon + "</icon>"), std::string::npos);
+  EXPECT_NE(text.find("<screenshot type=\"default\">"), std::string::npos);
 }
 
 // The programs whose low ports are fixed get cap_net_bind_service; qdesim,
@@ -224,7 +260,11 @@ TEST_F(Package, HoldsTheToolkitAndNamesItsDependencies) {
     if (path.back() != '/') files.push_back(path);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, ExpectedFiles("/usr"));
+  // What `cmake --install` installs, and what only a Debian package has.
+  std::vector<std::string> expected = ExpectedFiles("/usr");
+  expected.insert(expected.end(), {"/usr/share/doc/qdeth/changelog.Debian.gz", "/usr/share/lintian/overrides/qdeth"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected);
 
   EXPECT_EQ(Field("Package"), "qdeth\n");
   const std::string depends = Field("Depends");
@@ -239,6 +279,40 @@ TEST_F(Package, HoldsTheToolkitAndNamesItsDependencies) {
     EXPECT_TRUE(listed) << package << " missing from: " << depends;
   }
   EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
+}
+
+// The licence as Debian's machine-readable copyright file carries it, word for
+// word, and the changelog of the package's version.
+TEST_F(Package, CarriesTheLicenceAndItsChangelog) {
+  // A file of the package's, through a filter.
+  auto member = [](const std::string& path, const std::string& filter) {
+    const std::string unpack = "dpkg-deb --fsys-tarfile \"$0\" | tar -xO \"$1\" | ";
+    return run_to_end({"sh", "-c", unpack + filter, deb_, "." + path}, 20s).out;
+  };
+  const std::string copyright = member("/usr/share/doc/qdeth/copyright", "cat");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright;
+  const auto body = copyright.find("License: Expat\n");
+  ASSERT_NE(body, std::string::npos) << copyright;
+  std::istringstream lines(copyright.substr(body + 15));
+  std::string text;
+  for (std::string line; std::getline(lines, line);) text += (line == " ." ? "" : line.substr(1)) + "\n";
+  std::ifstream in(std::string(QDE_SOURCE_DIR) + "/LICENSE");
+  const std::string licence((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, licence.substr(licence.find("Permission is hereby granted")));
+
+  const std::string version = Field("Version");
+  ASSERT_FALSE(version.empty());
+  const std::string changelog = member("/usr/share/doc/qdeth/changelog.Debian.gz", "gzip -dc");
+  EXPECT_EQ(changelog.rfind("qdeth (" + version.substr(0, version.size() - 1) + ") ", 0), 0u) << changelog;
+}
+
+// What Debian's own checker says of the package: no error, no warning.
+TEST_F(Package, LintianFindsNothing) {
+  const RunResult lint = run_to_end({"lintian", "--fail-on", "error,warning", deb_}, 180s);
+  EXPECT_TRUE(lint.finished);
+  EXPECT_EQ(lint.exit_code, 0) << lint.out << lint.err;
+  EXPECT_EQ(lint.out, "");
 }
 
 // The package's own postinst, run as dpkg runs it after unpacking, but in a

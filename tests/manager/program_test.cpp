@@ -1,5 +1,6 @@
-// qdemanager as a program: it ends with success when its window is closed, and
-// says what is missing when there is no display.
+// qdemanager as a program: its window carries the program's icon for task
+// switchers, it ends with success when its window is closed, and it says
+// what is missing when there is no display.
 #include "tests/support/child.h"
 #include "tests/support/require.h"
 
@@ -10,7 +11,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 using qde::testing::Child;
@@ -49,9 +52,32 @@ void SendCloseRequest(Display* x, Window w)
     XFlush(x);
 }
 
+// The sizes of the icons in a window's _NET_WM_ICON, where task switchers and
+// window lists read them: width, height and that many pixels, one after another.
+std::set<std::pair<long, long>> IconSizes(Display* x, Window w)
+{
+    std::set<std::pair<long, long>> sizes;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success || !data)
+        return sizes;
+    const long* values = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+    for (unsigned long i = 0; i + 2 <= count;) {
+        const long width = values[i], height = values[i + 1];
+        if (width <= 0 || height <= 0) break;
+        sizes.emplace(width, height);
+        i += 2 + static_cast<unsigned long>(width * height);
+    }
+    XFree(data);
+    return sizes;
+}
+
 }  // namespace
 
-TEST(ManagerProgram, ClosingTheWindowEndsTheProgramWithSuccess)
+TEST(ManagerProgram, ShowsItsIconAndEndsWithSuccessWhenItsWindowIsClosed)
 {
     QDE_REQUIRE_DISPLAY();
     Display* x = XOpenDisplay(nullptr);
@@ -65,6 +91,14 @@ TEST(ManagerProgram, ClosingTheWindowEndsTheProgramWithSuccess)
         if (!window) std::this_thread::sleep_for(50ms);
     }
     ASSERT_NE(window, 0u) << "the main window did not appear; stderr: " << manager.err();
+
+    const std::set<std::pair<long, long>> shipped{{48, 48}, {128, 128}, {256, 256}};
+    std::set<std::pair<long, long>> icons;
+    for (auto end = std::chrono::steady_clock::now() + 5s; icons != shipped && std::chrono::steady_clock::now() < end;) {
+        icons = IconSizes(x, window);
+        if (icons != shipped) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(icons, shipped) << "the window's icons, as task switchers see them";
 
     SendCloseRequest(x, window);
     ASSERT_TRUE(manager.wait(20s)) << "still running after its window was closed";

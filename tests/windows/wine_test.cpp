@@ -1,6 +1,7 @@
-// qdeflash.exe, built from the same sources with mingw-w64, under Wine: the
-// command-line table with Windows' own exit statuses, and one flash of
-// qdesim across a veth pair between two network namespaces.
+// The Windows download: the zip holds qdeflash.exe, its readme and the
+// licence, and the program unpacked from it runs under Wine: the command-line
+// table with Windows' own exit statuses, and one flash of qdesim across a
+// veth pair between two network namespaces.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -27,15 +28,63 @@ using qde::testing::NetNs;
 
 const std::string kWine = QDE_WINE;
 const std::string kWineServer = kWine.empty() ? "" : kWine.substr(0, kWine.rfind('/') + 1) + "wineserver64";
-const std::string kExe = QDEFLASH_EXE;
+const std::string kZip = QDE_WINDOWS_ZIP;
 const std::string kExitStatus = QDE_EXIT_STATUS_EXE;
+
+std::string missing_zip() {
+  if (!std::filesystem::exists(kZip) || !std::filesystem::exists(kExitStatus))
+    return "needs the mingw-w64 build of the Windows zip (g++-mingw-w64-x86-64)";
+  return {};
+}
 
 std::string missing_wine() {
   if (kWine.empty() || !std::filesystem::exists(kWine) || !std::filesystem::exists(kWineServer))
-    return "needs wine64 (scripts/setup.sh installs it)";
-  if (!std::filesystem::exists(kExe) || !std::filesystem::exists(kExitStatus))
-    return "needs the mingw-w64 build of qdeflash.exe (g++-mingw-w64-x86-64)";
-  return {};
+    return "needs wine64 (scripts/setup.sh --test installs it)";
+  return missing_zip();
+}
+
+// The zip's one folder, named as the zip is.
+std::string zip_folder() { return std::filesystem::path(kZip).stem().string(); }
+
+// Unpacks the zip into a fresh folder of its own, which it removes again.
+class UnpackedZip {
+ public:
+  UnpackedZip() {
+    char name[] = "/tmp/qdeth-zip-XXXXXX";
+    if (!mkdtemp(name)) return;
+    dir_ = name;
+    const auto r = qde::testing::run_to_end({"sh", "-c", "cd \"$0\" && exec \"$1\" -E tar xf \"$2\"", dir_,
+                                             QDE_CMAKE, kZip},
+                                            60s);
+    ok_ = r.finished && r.exit_code == 0;
+  }
+  ~UnpackedZip() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  bool ok() const { return ok_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + zip_folder() + "/" + name; }
+  // Every file in the zip, relative to its folder, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    const std::string root = dir_ + "/" + zip_folder() + "/";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+      if (!entry.is_directory()) {
+        const std::string path = entry.path().string();
+        names.push_back(path.rfind(root, 0) == 0 ? path.substr(root.size()) : path.substr(dir_.size()));
+      }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string dir_;
+  bool ok_ = false;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The Windows name of a file: Wine maps the Linux root to drive Z:.
@@ -60,6 +109,11 @@ class Wine : public ::testing::Test {
     setenv("WINEPREFIX", QDE_WINEPREFIX, 1);
     unsetenv("DISPLAY");  // nothing here needs a window
     if (!missing_wine().empty() || !qde::testing::missing_netns_capability().empty()) return;
+    zip_ = new UnpackedZip;
+    if (!zip_->ok()) {
+      server_error_ = "the zip could not be unpacked: " + kZip;
+      return;
+    }
     host_ = new NetNs("wh");
     // A server left over for this prefix would serve us from its namespace.
     qde::testing::run_command({kWineServer, "--kill"});
@@ -90,6 +144,8 @@ class Wine : public ::testing::Test {
     }
     delete host_;
     host_ = nullptr;
+    delete zip_;
+    zip_ = nullptr;
   }
   static bool server_in_host_namespace() {
     struct stat server_ns {}, host_ns {};
@@ -105,23 +161,46 @@ class Wine : public ::testing::Test {
     ASSERT_TRUE(server_ && server_in_host_namespace());
   }
 
+  // qdeflash.exe as the user gets it, unpacked from the zip.
+  static std::string exe() { return windows_path(zip_->path("qdeflash.exe")); }
+
   // Runs a Windows program under Wine in the suite's namespace.
   static qde::testing::RunResult wine(std::vector<std::string> args, std::chrono::milliseconds timeout) {
     args.insert(args.begin(), kWine);
     return qde::testing::run_to_end(args, timeout, host_->name());
   }
 
+  static UnpackedZip* zip_;
   static NetNs* host_;
   static Child* server_;
   static std::string server_error_;
 };
+UnpackedZip* Wine::zip_ = nullptr;
 NetNs* Wine::host_ = nullptr;
 Child* Wine::server_ = nullptr;
 std::string Wine::server_error_;
 
+// What a Windows user downloads: one folder with the program, a readme in
+// Windows' own line ends that says how to run it, and the licence.
+TEST(WindowsZip, HoldsTheProgramItsReadmeAndTheLicence) {
+  QDE_REQUIRE_(missing_zip());
+  const UnpackedZip zip;
+  ASSERT_TRUE(zip.ok());
+  EXPECT_EQ(zip.files(), (std::vector<std::string>{"LICENSE.txt", "README.txt", "qdeflash.exe"}));
+  for (const char* name : {"README.txt", "LICENSE.txt"}) {
+    const std::string text = read_file(zip.path(name));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r')) << name;
+    EXPECT_NE(text.find("\r\n"), std::string::npos) << name;
+  }
+  const std::string readme = read_file(zip.path("README.txt"));
+  for (const char* topic : {"command prompt", "qdeflash -i ", "Complete: N", "-357", "Firewall", "67", "69"})
+    EXPECT_NE(readme.find(topic), std::string::npos) << topic;
+  EXPECT_NE(read_file(zip.path("LICENSE.txt")).find("MIT License"), std::string::npos);
+}
+
 TEST_F(Wine, CommandLineTable) {
   for (const auto& c : qde::testing::command_line_cases()) {
-    std::vector<std::string> argv{kExitStatus, windows_path(kExe)};
+    std::vector<std::string> argv{kExitStatus, exe()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto r = wine(argv, 60s);
     ASSERT_TRUE(r.finished) << c.what;
@@ -156,7 +235,7 @@ TEST_F(Wine, FlashesTheDeviceInANamespace) {
             dev.name());
   ASSERT_TRUE(sim.wait_for_output("waiting for the magic packet", 5s)) << sim.err();
   const auto r =
-      wine({windows_path(kExe), "-i", "10.9.0.2", "-m", "00:1a:b6:00:00:01", windows_path(image_path)}, 60s);
+      wine({exe(), "-i", "10.9.0.2", "-m", "00:1a:b6:00:00:01", windows_path(image_path)}, 60s);
   ASSERT_TRUE(sim.wait(10s));
   EXPECT_TRUE(r.finished);
   EXPECT_EQ(r.exit_code, 0) << r.err;
