@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libgtk-3-dev
-  zlib1g-dev
+  zlib1g-dev nlohmann-json3-dev
   iproute2 libcap2-bin xdg-utils
 )
 
@@ -17,7 +17,6 @@ packages=(
 # GUI tests' X server, the package checks.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev
   xvfb xauth xdotool imagemagick fonts-liberation
   time
   g++-mingw-w64-x86-64 wine64
