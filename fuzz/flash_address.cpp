@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(converted >= 0 && converted <= count);
 
   // Each counted field holds the low 8 bits of its leading number; the field
-  // after the last counted one, if any, had no digits and left a 0 behind.
+  // after the last counted one, if any, had no digits and wrote nothing.
   const auto fields = fields_of(text);
   FUZZ_CHECK(static_cast<std::size_t>(converted) <= fields.size());
   for (int i = 0; i < converted; ++i) {
@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* end = nullptr;
     std::strtoul(fields[converted].c_str(), &end, base);
     FUZZ_CHECK(end == fields[converted].c_str());
-    FUZZ_CHECK(out[converted] == 0);
   }
-  for (int i = converted + 1; i < count; ++i) FUZZ_CHECK(out[i] == 0xEE);  // nothing written beyond
+  for (int i = converted; i < count; ++i) FUZZ_CHECK(out[i] == 0xEE);  // nothing written beyond
   return 0;
 }

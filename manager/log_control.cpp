@@ -29,17 +29,6 @@ wxUniChar Shown(char32_t c) {
   return wxUniChar(static_cast<wxUint32>(c));
 }
 
-bool IsWordChar(char32_t c) {
-  return c == U'_' || wxIsalnum(wxUniChar(static_cast<wxUint32>(c)));
-}
-
-// Class of a character for double-click selection: word, blank or other.
-int CharClass(char32_t c) {
-  if (IsWordChar(c)) return 0;
-  if (qde::log::is_blank(c)) return 1;
-  return 2;
-}
-
 }  // namespace
 
 wxIMPLEMENT_CLASS(LogControl, wxWindow);
@@ -517,79 +506,41 @@ void LogControl::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void LogControl::OnLeftDClick(wxMouseEvent& event) {
-  const std::size_t pos = PositionAtPoint(event.GetPosition());
-  const std::size_t row = layout_.row_of(pos);
-  const std::size_t row_from = layout_.row_start(row), row_to = layout_.row_text_end(text_, row);
-  if (pos >= row_to && pos == row_from) return;  // an empty row
-  const std::size_t at = pos < row_to ? pos : pos - 1;
-  const int cls = CharClass(text_.at(at));
-  std::size_t from = at, to = at + 1;
-  if (cls != 2) {
-    while (from > row_from && CharClass(text_.at(from - 1)) == cls) --from;
-    while (to < row_to && CharClass(text_.at(to)) == cls) ++to;
-  }
-  anchor_ = from;
-  caret_ = to;
+  qde::log::Span word;
+  if (!qde::log::word_at(text_, layout_, PositionAtPoint(event.GetPosition()), &word)) return;
+  anchor_ = word.from;
+  caret_ = word.to;
   SetPrimarySelection();
   Refresh();
 }
 
 // --- Keyboard --------------------------------------------------------------
 
-// Where a navigation key moves the caret ("\r\n" counts as one step);
-// false for keys that do not navigate.
+// Where a navigation key moves the caret; false for keys that do not navigate.
 bool LogControl::MoveCaret(int key, bool ctrl, std::size_t* to) const {
-  const std::size_t n = text_.size();
-  const std::size_t row = layout_.row_of(caret_);
-  const auto same_x_in = [&](long r) {
-    r = std::clamp(r, 0L, static_cast<long>(layout_.rows()) - 1);
-    return layout_.position_at(text_, metrics_, static_cast<std::size_t>(r),
-                               layout_.x_of(text_, metrics_, row, caret_));
-  };
-  const long page = static_cast<long>(VisibleRows());
-  *to = caret_;
+  using qde::log::CaretMove;
+  CaretMove move;
   switch (key) {
     case WXK_LEFT:
-    case WXK_NUMPAD_LEFT:
-      if (caret_ >= 2 && text_.at(caret_ - 1) == U'\n' && text_.at(caret_ - 2) == U'\r')
-        *to = caret_ - 2;
-      else if (caret_ > 0)
-        *to = caret_ - 1;
-      return true;
+    case WXK_NUMPAD_LEFT: move = CaretMove::Left; break;
     case WXK_RIGHT:
-    case WXK_NUMPAD_RIGHT:
-      if (caret_ + 1 < n && text_.at(caret_) == U'\r' && text_.at(caret_ + 1) == U'\n')
-        *to = caret_ + 2;
-      else if (caret_ < n)
-        *to = caret_ + 1;
-      return true;
+    case WXK_NUMPAD_RIGHT: move = CaretMove::Right; break;
     case WXK_UP:
-    case WXK_NUMPAD_UP:
-      *to = same_x_in(static_cast<long>(row) - 1);
-      return true;
+    case WXK_NUMPAD_UP: move = CaretMove::Up; break;
     case WXK_DOWN:
-    case WXK_NUMPAD_DOWN:
-      *to = row + 1 < layout_.rows() ? same_x_in(static_cast<long>(row) + 1) : n;
-      return true;
+    case WXK_NUMPAD_DOWN: move = CaretMove::Down; break;
     case WXK_PAGEUP:
-    case WXK_NUMPAD_PAGEUP:
-      *to = same_x_in(static_cast<long>(row) - page);
-      return true;
+    case WXK_NUMPAD_PAGEUP: move = CaretMove::PageUp; break;
     case WXK_PAGEDOWN:
-    case WXK_NUMPAD_PAGEDOWN:
-      *to = same_x_in(static_cast<long>(row) + page);
-      return true;
+    case WXK_NUMPAD_PAGEDOWN: move = CaretMove::PageDown; break;
     case WXK_HOME:
-    case WXK_NUMPAD_HOME:
-      *to = ctrl ? 0 : layout_.row_start(row);
-      return true;
+    case WXK_NUMPAD_HOME: move = ctrl ? CaretMove::TextStart : CaretMove::RowStart; break;
     case WXK_END:
-    case WXK_NUMPAD_END:
-      *to = ctrl ? n : layout_.row_text_end(text_, row);
-      return true;
-    default:
-      return false;
+    case WXK_NUMPAD_END: move = ctrl ? CaretMove::TextEnd : CaretMove::RowEnd; break;
+    default: return false;
   }
+  *to = qde::log::move_caret(text_, layout_, metrics_, caret_, move, VisibleRows());
+  return true;
 }
 
 void LogControl::OnKeyDown(wxKeyEvent& event) {

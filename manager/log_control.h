@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/log/log_caret.h"
 #include "core/log/log_layout.h"
 #include "core/log/log_text.h"
 

@@ -4,5 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build}
 shift || true
-cmake -S "$root" -B "$dir" "$@" >/dev/null
+# The configure step's status lines are left out; its warnings and errors are shown.
+cmake -S "$root" -B "$dir" "$@" | sed -u '/^-- /d'
 cmake --build "$dir" -j"$(nproc)"

@@ -9,8 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # As root every capability is there, so a test that would skip fails instead.
 if [[ $EUID -eq 0 ]]; then export QDE_STRICT=1; fi
 
-"$root/scripts/build.sh" "$root/build" -DQDE_BUILD_TESTS=ON   # run.sh may have turned them off in build/
-"$root/scripts/build.sh" "$root/build-asan" -DQDE_BUILD_TESTS=ON -DQDE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+# Tests on (run.sh may have turned them off in build/), and no warning passes.
+"$root/scripts/build.sh" "$root/build" -DQDE_BUILD_TESTS=ON -DQDE_WERROR=ON
+"$root/scripts/build.sh" "$root/build-asan" -DQDE_BUILD_TESTS=ON -DQDE_WERROR=ON -DQDE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 status=0
 for dir in build build-asan; do

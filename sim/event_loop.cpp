@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 
 namespace qde::sim {
 namespace {
 
-int g_signal_write_fd = -1;
+// Read by the signal handler: a type a handler may safely read.
+volatile std::sig_atomic_t g_signal_write_fd = -1;
 
 void on_signal(int sig) {
+  const int saved_errno = errno;  // the interrupted code may be about to read it
   const unsigned char byte = static_cast<unsigned char>(sig);
   ssize_t ignored = write(g_signal_write_fd, &byte, 1);
   (void)ignored;
+  errno = saved_errno;
 }
 
 }  // namespace

@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
     if (o.short_name) short_options += std::string(1, char(o.short_name)) + (o.argument ? ":" : "");
   }
   const int first_role_option = static_cast<int>(options.size());
-  std::vector<const RoleOption*> role_options;
   std::set<std::string> names;
   for (const auto& o : kCommonOptions) names.insert(o.name);
   for (const auto& role : registered_roles()) {
@@ -92,7 +91,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qdesim: option --%s is defined twice (role %s)\n", o.name.c_str(), role.name.c_str());
         return 1;
       }
-      role_options.push_back(&o);
       options.push_back({o.name.c_str(), o.argument.empty() ? no_argument : required_argument, nullptr,
                          0x100 + int(options.size())});
     }

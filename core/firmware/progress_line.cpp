@@ -2,7 +2,6 @@
 
 #include <regex.h>
 
-#include <string>
 
 namespace qde::firmware {
 
@@ -25,12 +24,12 @@ std::optional<int> parse_progress_line(std::string_view line) {
   const regex_t* re = progress_pattern();
   if (re == nullptr) return std::nullopt;
   // REG_STARTEND bounds the search by the view, so a NUL byte inside a line
-  // neither ends it early nor needs a terminated copy.
-  const std::string text(line);
+  // does not end it early and the view needs no terminated copy.
+  const char* text = line.empty() ? "" : line.data();
   regmatch_t m[2];
   m[0].rm_so = 0;
-  m[0].rm_eo = static_cast<regoff_t>(text.size());
-  if (regexec(re, text.c_str(), 2, m, REG_STARTEND) != 0 || m[1].rm_so < 0) return std::nullopt;
+  m[0].rm_eo = static_cast<regoff_t>(line.size());
+  if (regexec(re, text, 2, m, REG_STARTEND) != 0 || m[1].rm_so < 0) return std::nullopt;
 
   int value = 0;
   for (regoff_t i = m[1].rm_so; i < m[1].rm_eo; ++i) {

@@ -21,8 +21,8 @@ int parse_byte_list(const char* text, std::uint8_t* out, int count, int base) {
     const std::string field(p, end);
     char* stop = nullptr;
     const unsigned long value = std::strtoul(field.c_str(), &stop, base);
-    out[converted] = static_cast<std::uint8_t>(value & 0xFF);
     if (stop == field.c_str()) break;
+    out[converted] = static_cast<std::uint8_t>(value & 0xFF);
     ++converted;
     p = end;
   }

@@ -18,7 +18,6 @@ constexpr int kIvLength = 16;
 }  // namespace
 
 c_QD_protocol::c_QD_protocol() {
-  iv_length = kIvLength;
   data_count = 0;
   iv_count = 0;
   msg_length = 0;

@@ -26,7 +26,6 @@ class c_QD_protocol {
   // Back to WAIT_START with nothing collected; key, IV and msg_length stay.
   void reset();
 
-  std::uint8_t iv_length;
   std::uint8_t data_count;
   std::uint8_t iv_count;
   std::uint8_t msg_length;

@@ -232,8 +232,8 @@ TEST(BroadcastQuery, TableFullEndsTheCollection) {
   // The device answers the query with 300 replies from as many addresses.
   std::atomic<bool> listening{false};
   std::thread device([&] {
-    EnterNetns in(dev.name());
-    ASSERT_TRUE(in.ok());
+    EnterNetns in_dev(dev.name());
+    ASSERT_TRUE(in_dev.ok());
     int fd = DeviceSocket("0.0.0.0");
     listening = true;
     std::vector<uint8_t> query;

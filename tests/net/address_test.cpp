@@ -42,10 +42,11 @@ TEST(ParseByteList, Table) {
   }
 }
 
-TEST(ParseByteList, FieldWithoutDigitsZeroesItsByteAndIsNotCounted) {
+TEST(ParseByteList, FieldWithoutDigitsLeavesItsByteAloneAndIsNotCounted) {
   std::uint8_t out[6] = {9, 9, 9, 9, 9, 9};
   EXPECT_EQ(parse_byte_list("11:22:zz", out, 6, 16), 2);
-  EXPECT_EQ(out[2], 0);
+  EXPECT_EQ(out[1], 0x22);
+  EXPECT_EQ(out[2], 9);  // only converted fields are stored
   EXPECT_EQ(out[3], 9);
 }
 

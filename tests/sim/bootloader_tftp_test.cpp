@@ -66,8 +66,11 @@ class Udp {
 };
 
 Bytes data(std::uint16_t block, const Bytes& payload) {
-  Bytes b{0, 3, std::uint8_t(block >> 8), std::uint8_t(block)};
-  b.insert(b.end(), payload.begin(), payload.end());
+  Bytes b(4 + payload.size());
+  b[1] = 3;
+  b[2] = std::uint8_t(block >> 8);
+  b[3] = std::uint8_t(block);
+  std::copy(payload.begin(), payload.end(), b.begin() + 4);
   return b;
 }
 Bytes ack(std::uint16_t block) { return {0, 4, std::uint8_t(block >> 8), std::uint8_t(block)}; }

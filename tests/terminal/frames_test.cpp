@@ -169,8 +169,8 @@ TEST_P(Frames, SendInTheMiddleOfAnIncomingFrameLeavesItIntact) {
 INSTANTIATE_TEST_SUITE_P(AllVariants, Frames,
                          ::testing::Values(PROTOCOL_VMPC_NIV, PROTOCOL_VMPC_KSA,
                                            PROTOCOL_VMPC_KSA3),
-                         [](const auto& info) {
-                           switch (info.param) {
+                         [](const auto& variant) {
+                           switch (variant.param) {
                              case PROTOCOL_VMPC_NIV: return std::string("Niv");
                              case PROTOCOL_VMPC_KSA: return std::string("Ksa");
                              default: return std::string("Ksa3");

@@ -219,6 +219,12 @@ TEST_F(Wine, CommandLineTable) {
   }
 }
 
+TEST_F(Wine, ATruncatedDatagramStillNamesItsSender) {
+  const auto r = wine({windows_path(QDE_UDP_TRUNCATION_EXE)}, 60s);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 TEST_F(Wine, FlashesTheDeviceInANamespace) {
   NetNs dev("wd");
   ASSERT_TRUE(qde::testing::link_veth(*host_, "eth0", "10.9.0.1/24", dev, "eth0", "10.9.0.2/24"));
