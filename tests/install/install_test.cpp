@@ -307,9 +307,13 @@ TEST_F(Package, CarriesTheLicenceAndItsChangelog) {
   EXPECT_EQ(changelog.rfind("qdeth (" + version.substr(0, version.size() - 1) + ") ", 0), 0u) << changelog;
 }
 
-// What Debian's own checker says of the package: no error, no warning.
+// What Debian's own checker says of the package: no error, no warning, and
+// for the hardened build (not the sanitized debug one) no note either, the
+// level where its hardening tags are.
 TEST_F(Package, LintianFindsNothing) {
-  const RunResult lint = run_to_end({"lintian", "--fail-on", "error,warning", deb_}, 180s);
+  const RunResult lint =
+      QDE_HARDENED ? run_to_end({"lintian", "--display-info", "--fail-on", "error,warning,info", deb_}, 180s)
+                   : run_to_end({"lintian", "--fail-on", "error,warning", deb_}, 180s);
   EXPECT_TRUE(lint.finished);
   EXPECT_EQ(lint.exit_code, 0) << lint.out << lint.err;
   EXPECT_EQ(lint.out, "");
