@@ -19,7 +19,7 @@
 #include <algorithm>
 
 // The ids are allocated here, at program start, before the event table below
-// (which reads three of them) and before any window exists. Keep this order.
+// (which reads two of them) and before any window exists. Keep this order.
 const long QD_ETH_ManagerDialog::ID_BUTTON4 = wxNewId();
 const long QD_ETH_ManagerDialog::ID_BUTTON2 = wxNewId();
 const long QD_ETH_ManagerDialog::ID_BUTTON1 = wxNewId();
@@ -74,15 +74,11 @@ const wxSize kDefaultEntrySize(100, 21);
 wxBEGIN_EVENT_TABLE(QD_ETH_ManagerDialog, wxDialog)
     EVT_IDLE(QD_ETH_ManagerDialog::OnIdle)
     EVT_TIMER(ID_TIMER1, QD_ETH_ManagerDialog::OnWakeUpTimer)
-    EVT_TIMER(ID_TIMER2, QD_ETH_ManagerDialog::OnTimeoutTimer)
     EVT_SOCKET(ID_SOCKET, QD_ETH_ManagerDialog::OnSocketEvent)
 wxEND_EVENT_TABLE()
 
 QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
-    : currentProcess(nullptr),
-      wakeupTimer(this, ID_TIMER1),
-      childPid(0),
-      timeoutMs(0)
+    : wakeupTimer(this, ID_TIMER1)
 {
     Create(parent, wxID_ANY, _("QD-ETH Manager v 1.2.1"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, _T("wxID_ANY"));
@@ -233,7 +229,6 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     Connect(ID_BUTTON8, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnDisconnectClick));
 
     Grid1->SetSelectionMode(wxGrid::wxGridSelectRows);
-    timeoutTimer.SetOwner(this, ID_TIMER2);
 }
 
 QD_ETH_ManagerDialog::~QD_ETH_ManagerDialog()

@@ -9,7 +9,6 @@
 #include <wx/timer.h>
 
 #include <memory>
-#include <vector>
 
 #include "core/terminal/qd_protocol.h"
 #include "core/terminal/telnet_filter.h"
@@ -45,14 +44,13 @@ public:
     // log's own colour), and leaves the log's default style empty again.
     void AppendLog(const wxString& text, const wxColour& colour = wxNullColour);
 
-    // Running flash children (firmware/firmware_handlers.cpp). The first
-    // registered child starts the 100 ms wake-up timer, the last one to go
-    // stops it; EndRunningProcess also stops the silence time-out.
+    // The running flash child (firmware/firmware_handlers.cpp); one at a
+    // time. While it runs, the 100 ms wake-up timer keeps its output polled
+    // and Firmware Update is disabled.
     void RegisterRunningProcess(MyPipedProcess* process);
-    void UnregisterRunningProcess(MyPipedProcess* process);
     void EndRunningProcess(MyPipedProcess* process);
-    // Asks every running child to stop (SIGINT), kills those that do not
-    // within a short grace time, and lets go of them: called as the window closes.
+    // Asks the running child to stop (SIGINT), kills it if it does not within
+    // a short grace time, and lets go of it: called as the window closes.
     void StopRunningProcesses();
     // How long a flash child may stay silent before it is killed (60 s). Each
     // Firmware Update click takes this value; tests shorten it.
@@ -119,7 +117,6 @@ private:
     // Firmware update and the child-process poll (firmware/firmware_handlers.cpp)
     void OnOpenClick(wxCommandEvent& event);
     void OnFirmwareUpdateClick(wxCommandEvent& event);
-    void OnTimeoutTimer(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnWakeUpTimer(wxTimerEvent& event);
 
@@ -132,7 +129,6 @@ private:
     void DrainTerminalInput();
     bool WriteTerminal(const qde::terminal::ByteList& bytes);
 
-    MyPipedProcess* currentProcess;
     wxTextCtrl* TextCtrl6;
     wxButton* Button5;
     wxNotebook* Notebook1;
@@ -172,10 +168,7 @@ private:
     wxButton* Button1;
     wxTextCtrl* TextCtrl3;
     wxTimer wakeupTimer;
-    std::vector<MyPipedProcess*> runningProcesses;
-    long childPid;
-    int timeoutMs;
-    wxTimer timeoutTimer;
+    MyPipedProcess* flashProcess = nullptr;
     int firmwareTimeoutMs = kFirmwareTimeoutMs;
 
     // Terminal: one socket reused for every connection, the Telnet filter

@@ -3,6 +3,7 @@
 // silence time-out. The child's command line, exit status and output lines
 // are all that passes between the manager and qdeflash.
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
@@ -11,7 +12,6 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "manager/firmware/firmware_process.h"
 #include "manager/manager_dialog.h"
 #include "platform/child_stop.h"
+#include "platform/tied_child.h"
 
 using namespace qde::firmware;
 
@@ -69,11 +70,12 @@ void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&)
     const wxString command = wxString::FromUTF8(flash_command_line(ip, mac, file));
     AppendLog(command);
 
-    timeoutMs = firmwareTimeoutMs;
-    currentProcess = new MyPipedProcess(this, command);
+    MyPipedProcess* process = new MyPipedProcess(this, command, firmwareTimeoutMs);
 
-    // qdeflash gets exactly the fields' texts as its arguments; no shell is involved.
-    childPid = 0;
+    // qdeflash gets exactly the fields' texts as its arguments; no shell is
+    // involved. It must not outlive the manager, however the manager ends:
+    // it would go on broadcasting and holding ports 67 and 69.
+    long pid = 0;
     const std::string program = FindFlashProgram();
     if (!program.empty()) {
         const std::vector<std::string> args = flash_arguments(program, ip, mac, file);
@@ -81,86 +83,56 @@ void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&)
         for (const std::string& a : args)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        childPid = wxExecute(argv.data(), wxEXEC_ASYNC, currentProcess);
+        pid = qde::platform::start_tied_child([&] { return wxExecute(argv.data(), wxEXEC_ASYNC, process); });
     }
 
-    if (childPid == 0) {
+    if (pid == 0) {
         AppendLog(wxString::Format("Execution of '%s' failed.", command));
-        delete currentProcess;
-        currentProcess = nullptr;
+        delete process;
         return;
     }
 
-    RegisterRunningProcess(currentProcess);
-    if (!timeoutTimer.Start(timeoutMs, wxTIMER_ONE_SHOT))
+    RegisterRunningProcess(process);
+    if (!process->StartSilenceTimer())
         AppendLog(_("Timer timeout could not be started"), wxColour(_("RED")));
-}
-
-void QD_ETH_ManagerDialog::OnTimeoutTimer(wxTimerEvent&)
-{
-    // Only a child that is still ours is killed: once its end has been handled
-    // its process id may already belong to some other program.
-    const bool running = std::find(runningProcesses.begin(), runningProcesses.end(),
-                                   currentProcess) != runningProcesses.end();
-    if (running && childPid > 0 && wxProcess::Exists(childPid)) {
-        const wxKillError result = wxProcess::Kill(childPid, wxSIGKILL);
-        if (result != wxKILL_OK)
-            AppendLog(wxString::Format(_("Update firmware. Kill error: %i"), static_cast<int>(result)),
-                      wxColour(_("RED")));
-    }
-    AppendLog(_("Update firmware: Time out"), wxColour(_("RED")));
 }
 
 void QD_ETH_ManagerDialog::RegisterRunningProcess(MyPipedProcess* process)
 {
-    if (runningProcesses.empty())
-        wakeupTimer.Start(100);
-    runningProcesses.push_back(process);
-}
-
-void QD_ETH_ManagerDialog::UnregisterRunningProcess(MyPipedProcess* process)
-{
-    const auto it = std::find(runningProcesses.begin(), runningProcesses.end(), process);
-    if (it != runningProcesses.end())
-        runningProcesses.erase(it);
-    if (runningProcesses.empty())
-        wakeupTimer.Stop();
+    // One update at a time: qdeflash needs ports 67 and 69 for itself, so a
+    // second one could only fail.
+    flashProcess = process;
+    Button3->Disable();
+    wakeupTimer.Start(100);
 }
 
 void QD_ETH_ManagerDialog::EndRunningProcess(MyPipedProcess* process)
 {
-    timeoutTimer.Stop();
-    UnregisterRunningProcess(process);
+    if (process != flashProcess)
+        return;
+    flashProcess = nullptr;
+    wakeupTimer.Stop();
+    Button3->Enable();
 }
 
 void QD_ETH_ManagerDialog::StopRunningProcesses()
 {
-    if (runningProcesses.empty())
+    if (!flashProcess)
         return;
     wakeupTimer.Stop();
-    timeoutTimer.Stop();
-    std::vector<qde::platform::ProcessId> pids;
-    for (MyPipedProcess* process : runningProcesses)
-        pids.push_back(process->GetPid());
-    qde::platform::stop_children(pids, kStopGrace);
-    // The children are gone but their ends are still to be delivered, after
-    // this window: the process objects then only free themselves.
-    for (MyPipedProcess* process : runningProcesses)
-        process->Orphan();
-    runningProcesses.clear();
+    qde::platform::stop_children({flashProcess->GetPid()}, kStopGrace);
+    // The child is gone but its end is still to be delivered, after this
+    // window: the process object then only frees itself.
+    flashProcess->Orphan();
+    flashProcess = nullptr;
 }
 
 void QD_ETH_ManagerDialog::OnIdle(wxIdleEvent& event)
 {
     // Each call reads at most one line per stream; while lines keep coming,
-    // ask for more idle time, and every line re-arms the silence time-out.
-    const size_t count = runningProcesses.size();
-    for (size_t i = 0; i < count && i < runningProcesses.size(); ++i) {
-        if (runningProcesses[i]->PollOutput()) {
-            event.RequestMore();
-            timeoutTimer.Start(timeoutMs, wxTIMER_ONE_SHOT);
-        }
-    }
+    // ask for more idle time.
+    if (flashProcess && flashProcess->PollOutput())
+        event.RequestMore();
     event.Skip();
 }
 

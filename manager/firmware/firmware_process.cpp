@@ -45,10 +45,31 @@ void MyProcess::Orphan()
     Detach();  // the window is also this object's next event handler
 }
 
-MyPipedProcess::MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd)
-    : MyProcess(parent, cmd)
+MyPipedProcess::MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd, int silenceMs)
+    : MyProcess(parent, cmd), silenceTimer(this, QD_ETH_ManagerDialog::ID_TIMER2), silenceMs(silenceMs)
 {
     Redirect();
+    Bind(wxEVT_TIMER, &MyPipedProcess::OnSilenceTimeout, this, QD_ETH_ManagerDialog::ID_TIMER2);
+}
+
+bool MyPipedProcess::StartSilenceTimer()
+{
+    return silenceTimer.StartOnce(silenceMs);
+}
+
+void MyPipedProcess::OnSilenceTimeout(wxTimerEvent&)
+{
+    if (!ownerDialog)
+        return;  // the window has already stopped the child
+    // The child's end has not been handled yet, so its process id is still its own.
+    const int pid = GetPid();
+    if (pid > 0 && wxProcess::Exists(pid)) {
+        const wxKillError result = wxProcess::Kill(pid, wxSIGKILL);
+        if (result != wxKILL_OK)
+            ownerDialog->AppendLog(wxString::Format(_("Update firmware. Kill error: %i"), static_cast<int>(result)),
+                                   wxColour(_("RED")));
+    }
+    ownerDialog->AppendLog(_("Update firmware: Time out"), wxColour(_("RED")));
 }
 
 void MyPipedProcess::OnTerminate(int pid, int status)
@@ -58,6 +79,7 @@ void MyPipedProcess::OnTerminate(int pid, int status)
         // progress line must reach the gauge before the outcome is logged.
         while (PollOutput()) {
         }
+        silenceTimer.Stop();
         ownerDialog->EndRunningProcess(this);
     }
     MyProcess::OnTerminate(pid, status);
@@ -95,5 +117,7 @@ bool MyPipedProcess::PollOutput()
         ownerDialog->AppendLog(ToText(*line), wxColour(_("RED")));
         handled = true;
     }
+    if (handled)
+        silenceTimer.StartOnce(silenceMs);
     return handled;
 }

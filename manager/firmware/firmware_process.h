@@ -1,10 +1,11 @@
 #pragma once
 // The flash child as the main window sees it. MyProcess logs how the child
 // ended; MyPipedProcess also follows its output: progress lines move the
-// gauge, error lines go to the log in red. Both delete themselves once the
-// child's end has been handled.
+// gauge, error lines go to the log in red, and a child silent for too long is
+// killed. Both delete themselves once the child's end has been handled.
 #include <wx/process.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include <optional>
 #include <string>
@@ -31,15 +32,24 @@ protected:
 
 class MyPipedProcess : public MyProcess {
 public:
-    MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd);
+    // silenceMs: how long the child may write no line before it is killed.
+    MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd, int silenceMs);
 
     void OnTerminate(int pid, int status) override;
 
     // Handles at most one complete line of each of the child's streams; true
-    // when it handled one. Never blocks: a line still arriving waits for its end.
+    // when it handled one, and then the silence time-out starts again. Never
+    // blocks: a line still arriving waits for its end.
     virtual bool PollOutput();
 
+    // Arms the silence time-out once the child runs; false if the timer
+    // could not be started.
+    bool StartSilenceTimer();
+
 private:
+    // The child's own time-out: kills it, whatever other child may come later.
+    void OnSilenceTimeout(wxTimerEvent& event);
+
     // One pipe of the child, cut into lines.
     struct Stream {
         qde::firmware::LineSplitter lines;
@@ -49,4 +59,6 @@ private:
 
     Stream out;
     Stream err;
+    wxTimer silenceTimer;
+    int silenceMs;
 };

@@ -1,6 +1,7 @@
 // The Firmware Update page driven through the real main window, against
 // small scripts standing in for qdeflash: what reaches the gauge and the log,
 // how the child is started, time-outs, and the end of children on close.
+#include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
 
@@ -156,34 +157,70 @@ TEST_F(FirmwareUpdate, ASilentChildIsKilledAtTheTimeOut)
     EXPECT_TRUE(PumpUntil([&] { return ProcessGone(pid); }));
 }
 
-TEST_F(FirmwareUpdate, ClosingTheWindowEndsEveryRunningChild)
+TEST_F(FirmwareUpdate, OneUpdateRunsAtATimeWithATimeOutOfItsOwn)
 {
-    // One child stops on SIGINT as qdeflash does; the other ignores it and
-    // must be killed. Both are started before the window closes.
+    // The first child runs until the test lets it end; the second one falls
+    // silent and must be killed at its own time-out.
+    dialog->SetFirmwareTimeout(1500);
     FakeFlash("echo \"$$\" >> \"" + (dir / "pids").string() + "\"\n"
+              "echo 'Complete: 1'\n"
+              "if [ \"$2\" = second ]; then exec sleep 60; fi\n"
+              "while [ ! -e \"" + (dir / "go").string() + "\" ]; do sleep 0.05; done\n"
+              "exit 0");
+    auto& update = Get<wxButton>("ID_BUTTON3");
+    SetFields("first", "00:1a:b6:00:00:01", "/fw/image.qdf");
+    Click("ID_BUTTON3");
+    ASSERT_TRUE(PumpUntil([&] { return Gauge() == 1; }));
+    // Ports 67 and 69 are the running child's: no second one may start.
+    EXPECT_FALSE(update.IsEnabled());
+    std::ofstream(dir / "go").close();
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_TRUE(update.IsEnabled());
+
+    SetFields("second", "00:1a:b6:00:00:01", "/fw/image.qdf");
+    Click("ID_BUTTON3");
+    EXPECT_FALSE(update.IsEnabled());
+    ASSERT_TRUE(WaitForLog("Update firmware: failed"));
+    EXPECT_TRUE(update.IsEnabled());
+    const std::vector<std::string> expected = {
+        "", "qdeflash -i first -m 00:1a:b6:00:00:01 \"/fw/image.qdf\"", "Firmware upgraded successfully",
+        "qdeflash -i second -m 00:1a:b6:00:00:01 \"/fw/image.qdf\"", "Update firmware: Time out",
+        "Update firmware: failed"};
+    EXPECT_EQ(LogLines(), expected);
+    std::istringstream pids(ReadFile(dir / "pids"));
+    for (pid_t pid; pids >> pid;) EXPECT_TRUE(PumpUntil([&] { return ProcessGone(pid); })) << pid;
+}
+
+TEST_F(FirmwareUpdate, ClosingTheWindowEndsTheRunningChild)
+{
+    // One child stops on SIGINT as qdeflash does; another ignores it and
+    // must be killed.
+    struct Case {
+        const char* kind;
+        const char* says;  // what the child leaves in its file on the interrupt
+    } cases[] = {{"polite", "interrupted\n"}, {"stubborn", ""}};
+    FakeFlash("echo \"$$\" > \"" + (dir / "pid").string() + "\"\n"
               "if [ \"$2\" = polite ]; then\n"
-              "  trap 'echo interrupted > \"" + (dir / "polite").string() + "\"; exit 2' INT\n"
+              "  trap 'echo interrupted > \"" + (dir / "said").string() + "\"; exit 2' INT\n"
               "  echo 'Complete: 1'\n"
               "  while :; do sleep 0.05; done\n"
               "fi\n"
               "trap '' INT\n"
-              "echo 'Complete: 2'\n"
+              "echo 'Complete: 1'\n"
               "exec sleep 60");
-    for (const char* ip : {"polite", "stubborn"}) {
-        SetFields(ip, "00:1a:b6:00:00:01", "/fw/image.qdf");
+    for (const Case& c : cases) {
+        if (!dialog) ManagerDialogTest::SetUp();
+        fs::remove(dir / "pid");
+        fs::remove(dir / "said");
+        SetFields(c.kind, "00:1a:b6:00:00:01", "/fw/image.qdf");
         Click("ID_BUTTON3");
-    }
-    std::vector<pid_t> pids;
-    ASSERT_TRUE(PumpUntil([&] {
-        pids.clear();
-        std::istringstream in(ReadFile(dir / "pids"));
-        for (pid_t p; in >> p;) pids.push_back(p);
-        return pids.size() == 2;
-    }));
+        ASSERT_TRUE(PumpUntil([&] { return Gauge() == 1 && fs::exists(dir / "pid"); })) << c.kind;
+        const pid_t pid = std::stoi(ReadFile(dir / "pid"));
 
-    CloseWindow();
-    for (pid_t pid : pids) EXPECT_TRUE(PumpUntil([&] { return ProcessGone(pid); })) << pid;
-    EXPECT_EQ(ReadFile(dir / "polite"), "interrupted\n");
+        CloseWindow();
+        EXPECT_TRUE(PumpUntil([&] { return ProcessGone(pid); })) << c.kind;
+        EXPECT_EQ(ReadFile(dir / "said"), c.says) << c.kind;
+    }
 }
 
 TEST_F(FirmwareUpdate, AClickedDeviceRowIsUpdatedFromThePageFields)
