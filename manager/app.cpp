@@ -2,6 +2,7 @@
 
 #include "manager/gtk_style.h"
 #include "manager/manager_dialog.h"
+#include "manager/termination_requests.h"
 
 #include <wx/image.h>
 
@@ -21,6 +22,7 @@ bool QD_ETH_ManagerApp::OnInit()
     {
         QD_ETH_ManagerDialog dialog(nullptr);
         SetTopWindow(&dialog);
+        CloseOnTerminationRequests();
         dialog.ShowModal();
         SetTopWindow(nullptr);
     }
