@@ -71,6 +71,11 @@ void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&)
     AppendLog(command);
 
     MyPipedProcess* process = new MyPipedProcess(this, command, firmwareTimeoutMs);
+    // Registered and timed before the start: a child that has ended by the
+    // time the start returns has its end handled inside the start, and the
+    // process object is gone afterwards.
+    RegisterRunningProcess(process);
+    const bool timed = process->StartSilenceTimer();
 
     // qdeflash gets exactly the fields' texts as its arguments; no shell is
     // involved. It must not outlive the manager, however the manager ends:
@@ -87,13 +92,12 @@ void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&)
     }
 
     if (pid == 0) {
+        EndRunningProcess(process);
         AppendLog(wxString::Format("Execution of '%s' failed.", command));
         delete process;
         return;
     }
-
-    RegisterRunningProcess(process);
-    if (!process->StartSilenceTimer())
+    if (!timed)
         AppendLog(_("Timer timeout could not be started"), wxColour(_("RED")));
 }
 
