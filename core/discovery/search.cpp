@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <set>
+#include <string>
 
 #include "core/discovery/query_reply.h"
 #include "core/discovery/ssdp_match.h"
@@ -75,8 +78,18 @@ bool collect_replies(SearchTransport& transport, Waiter& waiter, const SearchWai
   }
 }
 
-// The SSDP phase: one M-SEARCH, then every response until a wait brings none.
-// False when the caller stopped the search.
+// A device as the SSDP phase knows it: its MAC address, whatever the letters'
+// case and whichever address its response came from.
+std::string device_key(std::string mac) {
+  std::transform(mac.begin(), mac.end(), mac.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return mac;
+}
+
+// The SSDP phase: one M-SEARCH, then every response until a wait brings none,
+// within the phase's bounds. Each device gets one row, as the query phase
+// keeps one reply per source address; a datagram that yields no new device
+// (an empty one included) is skipped. False when the caller stopped the search.
 bool search_ssdp(SearchTransport& transport, Waiter& waiter, const SearchWaits& waits, SearchEvents& events,
                 SearchResult& result) {
   if (transport.open(Phase::kSsdp, &result.socket_failures) == 0) {
@@ -88,9 +101,11 @@ bool search_ssdp(SearchTransport& transport, Waiter& waiter, const SearchWaits& 
   const auto* request = reinterpret_cast<const std::uint8_t*>(kMSearchRequest.data());
   bool going_on = transport.send(Phase::kSsdp, request, kMSearchRequest.size(), {kSsdpGroupAddress, kSsdpPort},
                                  &result.ssdp_error);
+  const Clock::time_point end = transport.now() + std::max(kSsdpLongest, waits.ssdp);
+  std::set<std::string> listed;
   std::vector<std::uint8_t> buffer(kSsdpBufferSize);
-  while (going_on) {
-    const Waited waited = waiter.until(Phase::kSsdp, transport.now() + waits.ssdp);
+  while (going_on && listed.size() < kMaxSsdpDevices) {
+    const Waited waited = waiter.until(Phase::kSsdp, std::min(transport.now() + waits.ssdp, end));
     if (waited != Waited::kReady) {
       if (waited == Waited::kStopped) result.stopped = true;
       break;
@@ -98,14 +113,14 @@ bool search_ssdp(SearchTransport& transport, Waiter& waiter, const SearchWaits& 
     std::fill(buffer.begin(), buffer.end(), 0);
     net::Ipv4 source{};
     const long n = transport.receive(Phase::kSsdp, buffer.data(), buffer.size(), &source);
-    if (n <= 0) break;  // a failed read or an empty datagram ends the phase
-    if (auto row = matcher.match(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n))) {
-      FoundDevice d;
-      d.row = std::move(*row);
-      d.found_by = FoundBy::kSsdp;
-      result.devices.push_back(d);
-      events.on_device(d);
-    }
+    if (n < 0) break;  // a failed read ends the phase
+    auto row = matcher.match(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    if (!row || !listed.insert(device_key(row->mac)).second) continue;
+    FoundDevice d;
+    d.row = std::move(*row);
+    d.found_by = FoundBy::kSsdp;
+    result.devices.push_back(d);
+    events.on_device(d);
   }
   transport.close(Phase::kSsdp);
   return !result.stopped;

@@ -3,6 +3,7 @@
 // phase with its waits, as the manager's Search button and qdefind run it.
 // The network is reached only through a SearchTransport.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ class SearchEvents {
 };
 
 inline constexpr std::chrono::milliseconds kWaitSlice{20};
+
+// Bounds of the SSDP phase whatever the network sends: it ends this long after
+// its request went out (or after one whole SSDP wait, if that is longer), and
+// once it has listed this many devices, as many as the query phase keeps.
+inline constexpr std::chrono::milliseconds kSsdpLongest{10000};
+inline constexpr std::size_t kMaxSsdpDevices = 256;
 
 struct SearchResult {
   std::vector<FoundDevice> devices;  // in the order reported to on_device

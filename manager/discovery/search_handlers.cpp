@@ -18,16 +18,18 @@ namespace {
 using namespace qde::discovery;
 
 // Writes each device into the next row and lets the window paint and answer
-// between the slices of the search's waits.
+// between the slices of the search's waits. The search goes on only while the
+// window is shown: once it has been closed, nothing may keep the program (and
+// a qdeflash that it stops on the way out) running.
 class GridFiller : public SearchEvents {
 public:
-    explicit GridFiller(wxGrid* grid) : grid_(grid) {}
+    GridFiller(wxWindow* window, wxGrid* grid) : window_(window), grid_(grid) {}
 
     bool keep_searching() override
     {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_ALL);
-        return true;
+        return window_->IsShown();
     }
 
     // Row rule: once the rows are all used, one more is appended, so the row
@@ -47,18 +49,19 @@ public:
     int rows() const { return rows_; }
 
 private:
+    wxWindow* window_;
     wxGrid* grid_;
     int rows_ = 0;
 };
 
 // Both phases; returns the number of rows filled.
-int SearchDevices(LogControl* log, wxGrid* grid)
+int SearchDevices(wxWindow* window, LogControl* log, wxGrid* grid)
 {
     grid->ClearGrid();
     grid->ForceRefresh();
 
     UdpSearchTransport transport;
-    GridFiller filler(grid);
+    GridFiller filler(window, grid);
     const SearchResult result = search(transport, SearchSettings{}, filler);
     if (result.no_query_socket) {
         log->AppendText(_("\nNo free sockets"));
@@ -79,7 +82,7 @@ void QD_ETH_ManagerDialog::OnSearchClick(wxCommandEvent&)
     TextCtrl1->AppendText(_("\nStart search devices. Please wait..."));
     Button1->Disable();
 
-    const int n = SearchDevices(TextCtrl1, Grid1);
+    const int n = SearchDevices(this, TextCtrl1, Grid1);
 
     if (n == 0)
         TextCtrl1->AppendText(_("\nSearch completed. Not found any devices"));

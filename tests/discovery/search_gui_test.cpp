@@ -3,6 +3,7 @@
 // search's sockets live there and nothing leaves on the machine's interfaces.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <wx/button.h>
@@ -11,9 +12,11 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/discovery/enter_netns.h"
@@ -31,6 +34,100 @@ using qde::testing::EnterNetns;
 using qde::testing::NetNs;
 
 const wxString kStart = "\nStart search devices. Please wait...";
+
+using Clock = std::chrono::steady_clock;
+
+// A hostile SSDP peer in a device namespace: it waits for the M-SEARCH and
+// answers with a flood of about 200 datagrams a second for up to 15 s. From
+// 10.9.0.2, one device's response again and again, mixed with empty
+// datagrams and garbage; once, 5 s after the M-SEARCH, a second device's
+// response from 10.9.0.3, which the namespace must carry.
+class SsdpFlood {
+public:
+    explicit SsdpFlood(const std::string& netns) : thread_([this, netns] { Run(netns); }) {}
+    ~SsdpFlood()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+    bool SearchSeen() const { return searchSeen_; }
+    Clock::time_point SearchTime() const { return searchTime_; }
+    bool Running() const { return searchSeen_ && !finished_; }
+
+    static constexpr int kRate = 200;  // datagrams per second
+    static constexpr int kMaxDatagrams = 15 * kRate;
+
+private:
+    static std::string Response(const std::string& ip, const std::string& usn)
+    {
+        return "HTTP/1.1 200 OK\r\nLOCATION: http://" + ip + ":80/description.xml\r\nSERVER: QD-ETH ver. 1.02\r\n"
+               "ST: upnp:rootdevice\r\nUSN: uuid:upnp_QD-ETH-" + usn + "::upnp:rootdevice\r\n\r\n";
+    }
+
+    static int BoundSocket(const char* ip, uint16_t port)
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(port);
+        inet_pton(AF_INET, ip, &local.sin_addr);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return fd;
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+
+    void Run(const std::string& netns)
+    {
+        EnterNetns in(netns);
+        const int listener = in.ok() ? BoundSocket("0.0.0.0", 1900) : -1;
+        const int a = BoundSocket("10.9.0.2", 0), b = BoundSocket("10.9.0.3", 0);
+        ip_mreqn join{};
+        inet_pton(AF_INET, "239.255.255.250", &join.imr_multiaddr);
+        if (listener >= 0 && a >= 0 && b >= 0 &&
+            setsockopt(listener, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) == 0) {
+            sockaddr_in asker{};
+            socklen_t size = sizeof asker;
+            char buf[512];
+            pollfd p{listener, POLLIN, 0};
+            const auto giveUp = Clock::now() + 30s;
+            while (!stop_ && !searchSeen_ && Clock::now() < giveUp) {
+                if (poll(&p, 1, 100) == 1 &&
+                    recvfrom(listener, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&asker), &size) > 0 &&
+                    std::string(buf, 9) == "M-SEARCH ") {
+                    searchTime_ = Clock::now();
+                    searchSeen_ = true;
+                }
+            }
+            const std::string first = Response("10.9.0.2", "020000000002");
+            const std::string second = Response("10.9.0.3", "020000000003");
+            const auto send = [&](int fd, const std::string& text) {
+                sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&asker), sizeof asker);
+            };
+            bool secondSent = false;
+            for (int n = 0; searchSeen_ && !stop_ && n < kMaxDatagrams; ++n) {
+                if (!secondSent && Clock::now() - searchTime_ > 5s) {
+                    send(b, second);
+                    secondSent = true;
+                } else if (n % 10 == 1) {
+                    send(a, "");
+                } else if (n % 10 == 2) {
+                    send(a, "HTTP/1.1 200 OK\r\n\r\n");
+                } else {
+                    send(a, first);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(1000000 / kRate));
+            }
+        }
+        finished_ = true;
+        for (int fd : {listener, a, b})
+            if (fd >= 0) close(fd);
+    }
+
+    std::atomic<bool> stop_{false}, searchSeen_{false}, finished_{false};
+    Clock::time_point searchTime_;
+    std::thread thread_;
+};
 
 class SearchTest : public ManagerDialogTest {
 protected:
@@ -136,7 +233,7 @@ TEST_F(SearchTest, BothPhasesFillTheTableQueryRepliesFirst)
     Get<wxGrid>("ID_GRID1").SetCellValue(7, 0, "left from before");
     Search();
     EXPECT_FALSE(searchEnabledDuring);
-    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 5 devices");
+    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 4 devices");
 
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 10u);
@@ -144,11 +241,12 @@ TEST_F(SearchTest, BothPhasesFillTheTableQueryRepliesFirst)
     const std::set<Row> query(rows.begin(), rows.begin() + 2);
     EXPECT_EQ(query, (std::set<Row>{{"Boiler", "10.9.0.2", "02:00:00:00:00:02", "258"},
                                     {"QD-ETH", "10.9.0.3", "02:00:00:00:00:03", "103"}}));
-    const std::multiset<Row> ssdp(rows.begin() + 2, rows.begin() + 5);
-    EXPECT_EQ(ssdp, (std::multiset<Row>{{"QD-ETH", "10.9.0.3", "02:00:00:00:00:03", "1.2.1"},
-                                        {"QD-ETH-SIM", "10.9.0.4", "02:00:00:00:00:04", "1.02"},
-                                        {"QD-ETH-SIM", "10.9.0.4", "02:00:00:00:00:04", "1.02"}}));
-    for (size_t r = 5; r < rows.size(); ++r) EXPECT_EQ(rows[r], Row(4, "")) << "row " << r;
+    // A device that answers both ways has a row from each phase; one that
+    // answers the M-SEARCH twice has one.
+    const std::set<Row> ssdp(rows.begin() + 2, rows.begin() + 4);
+    EXPECT_EQ(ssdp, (std::set<Row>{{"QD-ETH", "10.9.0.3", "02:00:00:00:00:03", "1.2.1"},
+                                   {"QD-ETH-SIM", "10.9.0.4", "02:00:00:00:00:04", "1.02"}}));
+    for (size_t r = 4; r < rows.size(); ++r) EXPECT_EQ(rows[r], Row(4, "")) << "row " << r;
 }
 
 TEST_F(SearchTest, ElevenDevicesGrowTheTableAndASecondSearchStartsFromEmptyCells)
@@ -228,6 +326,69 @@ TEST_F(SearchTest, SsdpSendFailureKeepsTheQueryRows)
     ASSERT_TRUE(host->ip({"route", "add", "unreachable", "239.255.255.250/32"}));
     Search();
     EXPECT_EQ(LogText(), kStart + "\nError writing socket: Input/Output error.\nSearch completed. Found 3 devices");
+}
+
+TEST_F(SearchTest, AnSsdpFloodEndsThePhaseInTimeWithOneRowPerDevice)
+{
+    auto dev = Link("eth0", "10.9.0.", true);
+    ASSERT_TRUE(dev->ip({"addr", "add", "10.9.0.3/24", "dev", "eth0"}));
+    SsdpFlood flood(dev->name());
+    // The window must keep answering while the flood lasts.
+    int ticksDuringFlood = 0;
+    wxTimer ticker;
+    ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ticksDuringFlood += flood.Running(); });
+    ticker.Start(100);
+    Clock::time_point searchEnd;
+    bool floodRanOn = false;
+    Search();
+    searchEnd = Clock::now();
+    floodRanOn = flood.Running();
+    ticker.Stop();
+
+    ASSERT_TRUE(flood.SearchSeen());
+    // The phase ends 10 s after it began; the margin is for a loaded machine.
+    EXPECT_LT(searchEnd - flood.SearchTime(), 12s);
+    EXPECT_TRUE(floodRanOn) << "the flood ended before the search: nothing was shown";
+    EXPECT_GT(ticksDuringFlood, 0);
+    EXPECT_EQ(LogText(), kStart + "\nSearch completed. Found 2 devices");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0], (Row{"QD-ETH", "10.9.0.2", "02:00:00:00:00:02", "1.02"}));
+    EXPECT_EQ(rows[1], (Row{"QD-ETH", "10.9.0.3", "02:00:00:00:00:03", "1.02"}));
+    for (size_t r = 2; r < rows.size(); ++r) EXPECT_EQ(rows[r], Row(4, "")) << "row " << r;
+}
+
+TEST_F(SearchTest, ClosingTheWindowEndsTheSearchAtOnce)
+{
+    // Nothing may keep a closed manager running: a close during either phase
+    // ends the search, which otherwise takes at least 8 s here.
+    auto dev = Link("eth0", "10.9.0.", true);
+    ASSERT_TRUE(dev->ip({"addr", "add", "10.9.0.3/24", "dev", "eth0"}));
+    struct Case {
+        const char* phase;
+        bool flood;
+    } cases[] = {{"broadcast query", false}, {"SSDP during a flood", true}};
+    for (const Case& c : cases) {
+        std::unique_ptr<SsdpFlood> flood;
+        if (c.flood) flood = std::make_unique<SsdpFlood>(dev->name());
+        Clock::time_point closedAt{};
+        const Clock::time_point start = Clock::now();
+        wxTimer closer;
+        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const bool due = flood ? flood->SearchSeen() && Clock::now() - flood->SearchTime() > 2s
+                                   : Clock::now() - start > 1s;
+            if (closedAt != Clock::time_point{} || !due) return;
+            closedAt = Clock::now();
+            dialog->Close();
+        });
+        closer.Start(100);
+        Search();
+        const Clock::time_point searchEnd = Clock::now();
+        closer.Stop();
+        ASSERT_NE(closedAt, Clock::time_point{}) << c.phase;
+        EXPECT_LT(searchEnd - closedAt, 3s) << c.phase;
+        dialog->Show();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -101,10 +102,10 @@ Bytes Reply(const std::string& title) {
   return p;
 }
 
-Bytes Response(const std::string& ip) {
+Bytes Response(const std::string& ip, const std::string& usn = "0a1b2c3d4e5f") {
   const std::string text = "HTTP/1.1 200 OK\r\nLOCATION: http://" + ip +
                            ":80/description.xml\r\nSERVER: QD-ETH ver. 1.02\r\n"
-                           "USN: uuid:upnp_QD-ETH-0a1b2c3d4e5f::upnp:rootdevice\r\n\r\n";
+                           "USN: uuid:upnp_QD-ETH-" + usn + "::upnp:rootdevice\r\n\r\n";
   return Bytes(text.begin(), text.end());
 }
 
@@ -217,6 +218,46 @@ TEST(Search, AnSsdpRequestThatCannotBeSentKeepsTheQueryRows) {
   EXPECT_EQ(events.reported, (std::vector<std::string>{"Boiler@10.9.0.2"}));
   EXPECT_EQ(net.log.back(), "close ssdp");
   EXPECT_EQ(net.elapsed(), 1300ms);
+}
+
+TEST(Search, TheSsdpPhaseStaysBoundedWhateverArrives) {
+  const net::Ipv4 a{10, 9, 0, 2}, b{10, 9, 0, 3};
+  // One device's response every 5 ms for 20 s, after an empty datagram; the
+  // same device in capitals; a second device, even from the first one's host.
+  std::vector<Arrival> flood = {{Phase::kSsdp, 50ms, {}, a},
+                                {Phase::kSsdp, 200ms, Response("10.9.0.2", "0A1B2C3D4E5F"), a},
+                                {Phase::kSsdp, 5000ms, Response("10.9.0.3", "001122334455"), a}};
+  for (auto t = 100ms; t < 20s; t += 5ms) flood.push_back({Phase::kSsdp, t, Response("10.9.0.2"), a});
+  std::vector<Arrival> many;  // 300 devices, one every millisecond
+  for (int n = 0; n < 300; ++n) {
+    char usn[13];
+    std::snprintf(usn, sizeof usn, "%012x", n);
+    many.push_back({Phase::kSsdp, std::chrono::milliseconds(n + 1), Response("10.9.0.3", usn), b});
+  }
+  struct Case {
+    const char* name;
+    SearchWaits waits;
+    std::vector<Arrival> script;
+    std::size_t devices;
+    std::chrono::milliseconds ends;
+  } cases[] = {
+      {"a flood ends 10 s after the M-SEARCH, each device listed once", {}, flood, 2, 10000ms},
+      {"a longer idle wait than that stretches the bound to one wait", SearchWaits::uniform(12s), flood, 2, 12000ms},
+      {"the 256th device ends the phase", {}, many, kMaxSsdpDevices, 256ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedNetwork net;
+    net.script = c.script;
+    StopAfter events(net, 1h);
+    SearchSettings settings;
+    settings.query = false;
+    settings.waits = c.waits;
+    const SearchResult result = search(net, settings, events);
+    EXPECT_EQ(net.elapsed(), c.ends);
+    EXPECT_EQ(result.devices.size(), c.devices);
+    EXPECT_EQ(net.log.back(), "close ssdp");
+  }
 }
 
 }  // namespace
