@@ -235,6 +235,18 @@ TEST_F(FlashE2E, InterruptWhileWaitingForTheDevice) {
   EXPECT_EQ(flasher.out(), "QD-ETH Flash Utility Version: 100\nComplete: 0\nAbort Received 2... cleaning up\n");
 }
 
+TEST_F(FlashE2E, NobodyLeftToReadItsOutputEndsTheRun) {
+  // head takes the version and first progress lines and goes, as a killed
+  // manager would; qdeflash, waiting for a device that never answers, has
+  // nothing more to write that could end it. timeout bounds a failing run.
+  const std::vector<std::string> argv = flash_argv(write_image(Bytes(10)));
+  const std::string script = "timeout 20 " + argv[0] + " -i " + argv[2] + " -m " + argv[4] + " " + argv[5] +
+                             " | head -n 2 >/dev/null; exit ${PIPESTATUS[0]}";
+  Child pipeline({"bash", "-c", script}, host_->name());
+  ASSERT_TRUE(pipeline.wait(5s)) << "qdeflash went on with nobody reading its output";
+  EXPECT_EQ(pipeline.exit_code(), 2);
+}
+
 TEST_F(FlashE2E, HostWithTwoInterfacesFlashesTheDeviceOnTheSecond) {
   // The host's default route leads to another network, where a second device
   // with the same MAC listens: no magic packet or BOOTP reply may leak there.
