@@ -45,8 +45,8 @@ void MyProcess::Orphan()
     Detach();  // the window is also this object's next event handler
 }
 
-MyPipedProcess::MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd, int silenceMs)
-    : MyProcess(parent, cmd), silenceTimer(this, QD_ETH_ManagerDialog::ID_TIMER2), silenceMs(silenceMs)
+MyPipedProcess::MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd, int silenceLimitMs)
+    : MyProcess(parent, cmd), silenceTimer(this, QD_ETH_ManagerDialog::ID_TIMER2), silenceMs(silenceLimitMs)
 {
     Redirect();
     Bind(wxEVT_TIMER, &MyPipedProcess::OnSilenceTimeout, this, QD_ETH_ManagerDialog::ID_TIMER2);

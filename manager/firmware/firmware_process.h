@@ -32,8 +32,8 @@ protected:
 
 class MyPipedProcess : public MyProcess {
 public:
-    // silenceMs: how long the child may write no line before it is killed.
-    MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd, int silenceMs);
+    // silenceLimitMs: how long the child may write no line before it is killed.
+    MyPipedProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd, int silenceLimitMs);
 
     void OnTerminate(int pid, int status) override;
 
