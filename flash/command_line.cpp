@@ -108,13 +108,13 @@ int run_command_line(int argc, char** argv) {
   while ((opt = getopt_long(argc, argv, "m:i:", kOptions, nullptr)) != -1) {
     switch (opt) {
       case 'i': {
-        const int n = net::parse_byte_list(optarg, device_ip.data(), 4, 10);
-        if (n != 4) return fail_with_usage("Error Processing IP " + std::to_string(n), kBadIp);
+        const net::ByteListParse p = net::parse_byte_list(optarg, device_ip.data(), 4, 10);
+        if (!p.complete) return fail_with_usage("Error Processing IP " + std::to_string(p.good_fields), kBadIp);
         break;
       }
       case 'm': {
-        const int n = net::parse_byte_list(optarg, device_mac.data(), 6, 16);
-        if (n != 6) return fail_with_usage("Error Processing MAC " + std::to_string(n), kBadMac);
+        const net::ByteListParse p = net::parse_byte_list(optarg, device_mac.data(), 6, 16);
+        if (!p.complete) return fail_with_usage("Error Processing MAC " + std::to_string(p.good_fields), kBadMac);
         break;
       }
       case kHelpOption:

@@ -1,6 +1,9 @@
 // The address parser behind qdeflash's -i and -m on arbitrary text. The first
 // input byte chooses the option (even: -i, 4 decimal fields; odd: -m, 6
-// hexadecimal fields); the rest, up to a NUL, is the argument.
+// hexadecimal fields); the rest, up to a NUL, is the argument. A model
+// written out on its own says which fields are good, and the parser must
+// agree with it field by field.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +15,13 @@
 namespace {
 
 bool is_separator(char c) { return c == '.' || c == '-' || c == ':'; }
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
 
 std::vector<std::string> fields_of(const std::string& text) {
   std::vector<std::string> fields;
@@ -28,6 +38,19 @@ std::vector<std::string> fields_of(const std::string& text) {
   return fields;
 }
 
+// A good field: digits of the base only (after "0x" in base 16), at most 255.
+bool good_field(std::string field, int base, unsigned long* value) {
+  if (base == 16 && field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) field.erase(0, 2);
+  if (field.empty()) return false;
+  for (char c : field)
+    if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+      return false;
+  const std::size_t significant = field.find_first_not_of('0');
+  if (significant != std::string::npos && field.size() - significant > 3) return false;  // far above 255
+  *value = std::strtoul(field.c_str(), nullptr, base);
+  return *value <= 0xFF;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,24 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Exactly count bytes on the heap, so that a write past them is caught.
   std::vector<std::uint8_t> out(count, 0xEE);
-  const int converted = qde::net::parse_byte_list(text.c_str(), out.data(), count, base);
-  FUZZ_CHECK(converted >= 0 && converted <= count);
+  const qde::net::ByteListParse result = qde::net::parse_byte_list(text.c_str(), out.data(), count, base);
 
-  // Each counted field holds the low 8 bits of its leading number; the field
-  // after the last counted one, if any, had no digits and wrote nothing.
-  const auto fields = fields_of(text);
-  FUZZ_CHECK(static_cast<std::size_t>(converted) <= fields.size());
-  for (int i = 0; i < converted; ++i) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(fields[i].c_str(), &end, base);
-    FUZZ_CHECK(end != fields[i].c_str());
-    FUZZ_CHECK(out[i] == (value & 0xFF));
+  const auto fields = fields_of(trimmed(text));
+  int good = 0;
+  unsigned long value = 0;
+  while (good < count && static_cast<std::size_t>(good) < fields.size() && good_field(fields[good], base, &value)) {
+    FUZZ_CHECK(out[good] == value);
+    ++good;
   }
-  if (converted < count && static_cast<std::size_t>(converted) < fields.size()) {
-    char* end = nullptr;
-    std::strtoul(fields[converted].c_str(), &end, base);
-    FUZZ_CHECK(end == fields[converted].c_str());
-  }
-  for (int i = converted; i < count; ++i) FUZZ_CHECK(out[i] == 0xEE);  // nothing written beyond
+  FUZZ_CHECK(result.good_fields == good);
+  FUZZ_CHECK(result.complete == (good == count && fields.size() == static_cast<std::size_t>(count)));
+  for (int i = good; i < count; ++i) FUZZ_CHECK(out[i] == 0xEE);  // nothing written beyond the good fields
   return 0;
 }

@@ -22,8 +22,14 @@ struct Endpoint {
 std::string to_string(const Ipv4& ip);  // "192.168.0.20"
 std::string to_string(const Mac& mac);  // "00:1a:b6:00:00:01"
 
+// The network part of ip under a prefix of prefix_length bits (0 to 32).
+Ipv4 network_of(const Ipv4& ip, int prefix_length);
+// The network's broadcast address: ip with every bit after the prefix set.
+Ipv4 broadcast_of(const Ipv4& ip, int prefix_length);
+bool same_network(const Ipv4& a, const Ipv4& b, int prefix_length);
+
 // Exactly four decimal fields (an IP) or six hexadecimal ones (a MAC) in the
-// form parse_byte_list reads; nothing when the text holds fewer.
+// form parse_byte_list reads; nothing when the text holds anything else.
 std::optional<Ipv4> parse_ipv4(const std::string& text);
 std::optional<Mac> parse_mac(const std::string& text);
 

@@ -71,6 +71,19 @@ inline std::vector<CommandLineCase> command_line_cases() {
       {"missing argument", {"f", "-i"}, kBanner + kUsage, "option requires an argument -- 'i'", -312, true,
        "option requires an argument -- i"},
       {"IP error before a later bad option", {"-i", "1", "--bogus"}, kUsage, "Error Processing IP 1\n", -302},
+      // Strict addresses: the count is of the good fields before the bad one.
+      {"IP field above 255", {"-i", "10.9.0.258", "-m", "1:2:3:4:5:6", "f"}, kUsage, "Error Processing IP 3\n",
+       -302},
+      {"IP with a fifth field", {"-i", "192.168.0.133.7", "-m", "1:2:3:4:5:6", "f"}, kUsage,
+       "Error Processing IP 4\n", -302},
+      {"IP field with a letter after its digits", {"-i", "10.9.0x.2", "-m", "1:2:3:4:5:6", "f"}, kUsage,
+       "Error Processing IP 2\n", -302},
+      {"MAC field above ff", {"-i", "1.2.3.4", "-m", "100:1a:b6:00:00:01", "f"}, kUsage, "Error Processing MAC 0\n",
+       -289},
+      {"MAC with a seventh field", {"-i", "1.2.3.4", "-m", "11:22:33:44:55:66:77", "f"}, kUsage,
+       "Error Processing MAC 6\n", -289},
+      {"blanks around an address are fine", {"-i", " 1.2.3.4 ", "-m", "1:2:3:4:5:6"}, kUsage,
+       "No File Name Specified\n", -325},
   };
 }
 
