@@ -2,15 +2,20 @@
 
 #include <getopt.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/flash/trace.h"
 #include "core/net/address.h"
 #include "core/net/byte_list.h"
-#include "core/flash/trace.h"
 #include "flash/download.h"
 #include "flash/interrupt.h"
-#include "platform/local_address.h"
+#include "flash/report.h"
+#include "flash/route.h"
+#include "platform/interfaces.h"
 #include "platform/udp_socket.h"
 
 namespace qde::flash {
@@ -24,6 +29,8 @@ constexpr int kNoFileName = -325;
 constexpr int kTooManyOperands = -331;
 constexpr int kNoMac = -347;
 constexpr int kNoIp = -357;
+
+constexpr long kLongestTimeLimit = 86400;  // seconds
 
 constexpr char kUsage[] =
     "usage: qdeflash [options] file\n"
@@ -41,20 +48,43 @@ constexpr char kUsage[] =
     "  file                   firmware file to be downloaded to the remote device.\n"
     "                         (e.g. firmware.qdf)\n"
     "\n"
+    "For scripts:\n"
+    "  -t s, --timeout=s      give up after s seconds (1 to 86400) without an\n"
+    "                         answer from the device, or without progress\n"
+    "                         (exit status 5); without it, wait for ever\n"
+    "  -I name, --interface=name\n"
+    "                         send the magic packet and the BOOTP reply through\n"
+    "                         this interface, and serve from its address\n"
+    "  -L, --list-interfaces  list the IPv4 interfaces, then exit\n"
+    "      --json             report each event as a JSON object on one line\n"
+    "\n"
     "Miscellaneous:\n"
-    "      --version          display program version information, then exit\n"
-    "      --help             display this help text, then exit\n"
+    "  -V, --version          display program version information, then exit\n"
+    "  -h, --help             display this help text, then exit\n"
+    "\n"
+    "Exit status: 0 delivered; 1 file, interface or address trouble; 2 interrupted,\n"
+    "or UDP port 67 taken; 3 UDP port 69 taken; 4 no socket for the magic packet;\n"
+    "5 no answer or no progress within --timeout; below 0 a command-line error.\n"
     "\n"
     "Support Information:\n"
     "Report any bugs to <qdeth-support@example.org>\n";
 
-enum LongOnly { kHelpOption = 0x100, kVersionOption };
+enum LongOnly { kJsonOption = 0x100 };
 
-int fail_with_usage(const std::string& message, int status) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  print_usage();
-  return status;
-}
+// What the command line asks for.
+struct Request {
+  enum class Kind { Run, Help, Version, ListInterfaces, Rejected };
+  Kind kind = Kind::Run;
+  int status = 0;       // Rejected: the exit status
+  std::string message;  // Rejected: the error line, empty when the parser has printed its own
+  bool banner = false;  // Rejected: the banner comes before the usage text
+  bool json = false;
+  net::Mac device_mac{};
+  net::Ipv4 device_ip{};
+  std::string image_path;
+  std::chrono::seconds time_limit{0};
+  std::string interface;
+};
 
 bool all_zero(const std::uint8_t* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
@@ -62,11 +92,135 @@ bool all_zero(const std::uint8_t* bytes, std::size_t n) {
   return true;
 }
 
-// The address the device is told to load from. The host name resolves to a
-// loopback address on Linux, so ask the routing table instead, and fall back
-// to the first interface that is up.
-bool find_local_ip(const net::Ipv4& device_ip, net::Ipv4* local_ip) {
-  return platform::local_address_towards(device_ip, local_ip) || platform::first_interface_address(local_ip);
+// Whole seconds, 1 to kLongestTimeLimit, digits only.
+bool parse_seconds(const std::string& text, std::chrono::seconds* out) {
+  if (text.empty() || text.size() > 5) return false;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kLongestTimeLimit) return false;
+  *out = std::chrono::seconds(value);
+  return true;
+}
+
+// Options are taken in order, and the first one that settles the outcome (an
+// error, --help, --version, --list-interfaces) wins. The rest is still read,
+// silently, for --json alone, so that the outcome is reported in the form
+// asked for wherever --json stands.
+Request parse(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"ip", required_argument, nullptr, 'i'},
+      {"mac", required_argument, nullptr, 'm'},
+      {"timeout", required_argument, nullptr, 't'},
+      {"interface", required_argument, nullptr, 'I'},
+      {"list-interfaces", no_argument, nullptr, 'L'},
+      {"json", no_argument, nullptr, kJsonOption},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Request r;
+  bool settled = false;
+  const auto settle = [&](Request::Kind kind, int status = 0, const std::string& message = {}) {
+    settled = true;
+    r.kind = kind;
+    r.status = status;
+    r.message = message;
+    opterr = 0;
+  };
+  int opt;
+  while ((opt = getopt_long(argc, argv, "m:i:t:I:LhV", kOptions, nullptr)) != -1) {
+    if (opt == kJsonOption) r.json = true;
+    if (settled) continue;
+    switch (opt) {
+      case 'i': {
+        const net::ByteListParse p = net::parse_byte_list(optarg, r.device_ip.data(), 4, 10);
+        if (!p.complete)
+          settle(Request::Kind::Rejected, kBadIp, "Error Processing IP " + std::to_string(p.good_fields));
+        break;
+      }
+      case 'm': {
+        const net::ByteListParse p = net::parse_byte_list(optarg, r.device_mac.data(), 6, 16);
+        if (!p.complete)
+          settle(Request::Kind::Rejected, kBadMac, "Error Processing MAC " + std::to_string(p.good_fields));
+        break;
+      }
+      case 't':
+        if (!parse_seconds(optarg, &r.time_limit))
+          settle(Request::Kind::Rejected, kBadOption,
+                 "Error Processing Timeout: whole seconds from 1 to 86400, not '" + std::string(optarg) + "'");
+        break;
+      case 'I': r.interface = optarg; break;
+      case 'L': settle(Request::Kind::ListInterfaces); break;
+      case kJsonOption: break;
+      case 'h': settle(Request::Kind::Help); break;
+      case 'V': settle(Request::Kind::Version); break;
+      default:  // getopt_long has already said what was wrong
+        settle(Request::Kind::Rejected, kBadOption);
+        r.banner = true;
+        break;
+    }
+  }
+  if (settled) return r;
+
+  const int operands = argc - optind;
+  if (operands == 0) {
+    settle(Request::Kind::Rejected, kNoFileName, "No File Name Specified");
+  } else if (operands > 1) {
+    settle(Request::Kind::Rejected, kTooManyOperands, "Too Many Command Line Options");
+  } else if (all_zero(r.device_mac.data(), r.device_mac.size())) {
+    settle(Request::Kind::Rejected, kNoMac, "No MAC Address Specified");
+  } else if (all_zero(r.device_ip.data(), r.device_ip.size())) {
+    settle(Request::Kind::Rejected, kNoIp, "No IP Address Specified");
+  } else {
+    r.image_path = argv[optind];
+  }
+  return r;
+}
+
+int list_interfaces(Report& report) {
+  std::vector<platform::InterfaceAddress> list;
+  std::string error;
+  if (!platform::list_interfaces(&list, &error)) {
+    report.error(1, error);
+    return 1;
+  }
+  report.interfaces(list);
+  return 0;
+}
+
+int run(const Request& r, Report& report) {
+  if (kVerbosity > 1) print_banner();
+  // In JSON the run reports the interrupt itself: a line from the handler would not be JSON.
+  install_interrupt_handler(!r.json);
+  trace("Starting WINSOCK\n");
+  if (!platform::net_start()) {
+    report.error(1, "Winsock Failed to Start");
+    platform::net_stop();
+    return 1;
+  }
+  Route route;
+  std::string error;
+  if (!choose_route(r.device_ip, r.interface, &route, &error)) {
+    report.error(1, error);
+    platform::net_stop();
+    return 1;
+  }
+  const std::string warning = off_network_warning(r.device_ip, route);
+  if (!warning.empty()) report.warning(warning);
+  trace("Starting BOOTP/TFTP Server ...\n");
+  const EngineSettings settings{r.device_mac, r.device_ip, route.local_ip, r.time_limit};
+  const int result = run_download(settings, r.image_path, route.interface, report);
+  trace("Closing WINSOCK\n");
+  platform::net_stop();
+  if (result != 0) return result;
+  if (interrupted) {
+    report.interrupted();
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -94,73 +248,16 @@ int run_command_line(int argc, char** argv) {
     print_usage();
     return 0;
   }
-
-  net::Mac device_mac{};
-  net::Ipv4 device_ip{};
-  static const option kOptions[] = {
-      {"ip", required_argument, nullptr, 'i'},
-      {"mac", required_argument, nullptr, 'm'},
-      {"help", no_argument, nullptr, kHelpOption},
-      {"version", no_argument, nullptr, kVersionOption},
-      {nullptr, 0, nullptr, 0},
-  };
-  int opt;
-  while ((opt = getopt_long(argc, argv, "m:i:", kOptions, nullptr)) != -1) {
-    switch (opt) {
-      case 'i': {
-        const net::ByteListParse p = net::parse_byte_list(optarg, device_ip.data(), 4, 10);
-        if (!p.complete) return fail_with_usage("Error Processing IP " + std::to_string(p.good_fields), kBadIp);
-        break;
-      }
-      case 'm': {
-        const net::ByteListParse p = net::parse_byte_list(optarg, device_mac.data(), 6, 16);
-        if (!p.complete) return fail_with_usage("Error Processing MAC " + std::to_string(p.good_fields), kBadMac);
-        break;
-      }
-      case kHelpOption:
-        print_usage();
-        return 0;
-      case kVersionOption:
-        print_banner();
-        return 0;
-      default:  // getopt_long has already said what was wrong
-        print_banner();
-        print_usage();
-        return kBadOption;
-    }
+  const Request r = parse(argc, argv);
+  const std::unique_ptr<Report> report = r.json ? make_json_report() : make_text_report();
+  switch (r.kind) {
+    case Request::Kind::Help: print_usage(); return 0;
+    case Request::Kind::Version: print_banner(); return 0;
+    case Request::Kind::ListInterfaces: return list_interfaces(*report);
+    case Request::Kind::Rejected: report->usage_error(r.status, r.message, r.banner); return r.status;
+    case Request::Kind::Run: break;
   }
-
-  const int operands = argc - optind;
-  if (operands == 0) return fail_with_usage("No File Name Specified", kNoFileName);
-  if (operands > 1) return fail_with_usage("Too Many Command Line Options", kTooManyOperands);
-  const std::string image_path = argv[optind];
-  if (all_zero(device_mac.data(), device_mac.size())) return fail_with_usage("No MAC Address Specified", kNoMac);
-  if (all_zero(device_ip.data(), device_ip.size())) return fail_with_usage("No IP Address Specified", kNoIp);
-
-  if (kVerbosity > 1) print_banner();
-  install_interrupt_handler();
-  trace("Starting WINSOCK\n");
-  if (!platform::net_start()) {
-    std::fputs("Winsock Failed to Start\n", stderr);
-    platform::net_stop();
-    return 1;
-  }
-  net::Ipv4 local_ip{};
-  if (!find_local_ip(device_ip, &local_ip)) {
-    std::fprintf(stderr, "Cannot find a local IPv4 address to reach %s (no route, and no interface is up)\n",
-                 net::to_string(device_ip).c_str());
-    platform::net_stop();
-    return 1;
-  }
-  std::printf("QD-ETH Flash Utility Version: %d\n", kVersionNumber);
-  std::fflush(stdout);
-  trace("Starting BOOTP/TFTP Server ...\n");
-  report_progress(0);
-  const int result = run_download(device_mac, local_ip, device_ip, image_path, report_progress);
-  trace("Closing WINSOCK\n");
-  platform::net_stop();
-  if (result != 0) return result;
-  return interrupted ? 2 : 0;
+  return run(r, *report);
 }
 
 }  // namespace qde::flash

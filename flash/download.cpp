@@ -50,14 +50,20 @@ class StopWhenOutputAbandoned : public Transport {
 
 }  // namespace
 
-int run_download(const net::Mac& device_mac, const net::Ipv4& local_ip, const net::Ipv4& device_ip,
-                 const std::string& image_path, const ProgressCallback& progress) {
+int run_download(const EngineSettings& settings, const std::string& image_path, const std::string& interface,
+                 Report& report) {
+  report.begin();
   Image image;
-  if (load_image(image_path, &image) != 0) return 1;
-  UdpTransport sockets(local_ip);
+  std::string error;
+  if (!load_image(image_path, &image, &error)) {
+    report.error(1, error);
+    return 1;
+  }
+  report.started(RunStart{settings.device_mac, settings.device_ip, image_path, &image.bytes, settings.local_ip,
+                          interface});
+  UdpTransport sockets(settings.local_ip);
   StopWhenOutputAbandoned transport(sockets);
-  return serve_image(image.bytes.data(), image.size(), EngineSettings{device_mac, device_ip, local_ip}, transport,
-                     progress, &stop_requested);
+  return serve_image(image.bytes.data(), image.size(), settings, transport, report, &stop_requested);
 }
 
 }  // namespace qde::flash

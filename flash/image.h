@@ -11,8 +11,8 @@ struct Image {
   std::uint32_t size() const { return static_cast<std::uint32_t>(bytes.size()); }
 };
 
-// Reads the file, which must be a regular file, to its end; 0 on success, 1
-// after one line on standard error saying why not.
-int load_image(const std::string& path, Image* image);
+// Reads the file, which must be a regular file, to its end. False with one
+// line in error saying why not.
+bool load_image(const std::string& path, Image* image, std::string* error);
 
 }  // namespace qde::flash

@@ -9,6 +9,10 @@ namespace qde::flash {
 volatile std::sig_atomic_t stop_requested = 0;
 volatile std::sig_atomic_t interrupted = 0;
 
+namespace {
+volatile std::sig_atomic_t print_notice = 1;
+}  // namespace
+
 // Only a raw write and flag stores: nothing here may take a lock or allocate.
 void on_interrupt(int signal_number) {
   char line[64] = "Abort Received ";
@@ -22,11 +26,14 @@ void on_interrupt(int signal_number) {
   } while (value != 0 && d < sizeof digits);
   while (d > 0) line[n++] = digits[--d];
   for (const char* tail = "... cleaning up\n"; *tail; ++tail) line[n++] = *tail;
-  platform::write_stdout_raw(line, n);
+  if (print_notice) platform::write_stdout_raw(line, n);
   stop_requested = 1;
   interrupted = 1;
 }
 
-void install_interrupt_handler() { platform::install_console_interrupt(on_interrupt); }
+void install_interrupt_handler(bool notice) {
+  print_notice = notice ? 1 : 0;
+  platform::install_console_interrupt(on_interrupt);
+}
 
 }  // namespace qde::flash

@@ -10,6 +10,7 @@ extern volatile std::sig_atomic_t stop_requested;
 extern volatile std::sig_atomic_t interrupted;
 
 void on_interrupt(int signal_number);
-void install_interrupt_handler();
+// notice: the handler prints "Abort Received N... cleaning up" on standard output.
+void install_interrupt_handler(bool notice);
 
 }  // namespace qde::flash

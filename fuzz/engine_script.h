@@ -6,7 +6,8 @@
 //
 // Header: setup byte (low 2 bits: which socket fails to open when bit 2 is
 // set: 1 BOOTP, 2 TFTP, 3 magic; bit 3: a stop was requested before the
-// engine started), image size (2 bytes, big-endian, modulo kMaxImage + 1),
+// engine started; bit 4: the run has a time limit of kTimeLimit), image size
+// (2 bytes, big-endian, modulo kMaxImage + 1),
 // image pattern seed (1 byte).
 //
 // Time is the script's: a time-out lasts the whole wait the engine asked
@@ -19,6 +20,8 @@ namespace engine_script {
 inline constexpr std::size_t kMaxImage = 2600;  // five full blocks and a partial one
 inline constexpr std::uint8_t kFailOpen = 0x04;
 inline constexpr std::uint8_t kStopBefore = 0x08;
+inline constexpr std::uint8_t kLimited = 0x10;
+inline constexpr int kTimeLimitSeconds = 3;
 
 enum Op : std::uint8_t {
   kTimeout,       // the wait times out

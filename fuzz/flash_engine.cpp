@@ -18,11 +18,18 @@
 //   broadcast address; the magic packet goes out every 0.5 s, whatever
 //   arrives, and stops once a reply went out;
 // - no wait outlasts the next repeat that falls due, nor 0.5 s;
+// - with a time limit, the run gives up (status 5, with the line for its
+//   phase) once the limit has passed since the start, the first BOOTP
+//   reply, or the transfer's last step (its read request or a new ACK), and
+//   never sooner; no wait outlasts that moment;
+// - every event reported matches what went on the wire;
 // - status 0 only after the last block's ACK or a stop; every socket closed.
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/flash/bootp.h"
@@ -81,12 +88,12 @@ bool acceptable_request(const std::vector<std::uint8_t>& datagram) {
 
 bool is_rrq(const std::vector<std::uint8_t>& d) { return d.size() >= 2 && d[0] == 0 && d[1] == kRrq; }
 
-class ScriptedTransport : public Transport {
+class ScriptedTransport : public Transport, public EngineEvents {
  public:
   ScriptedTransport(FuzzInput& in, std::uint8_t fail_open, std::uint32_t image_size, std::uint8_t seed,
-                    volatile std::sig_atomic_t* stop)
+                    volatile std::sig_atomic_t* stop, bool limited)
       : in_(in), fail_open_(fail_open), image_size_(image_size), seed_(seed), stop_(stop), stopped_(*stop != 0),
-        stopped_before_(*stop != 0) {}
+        stopped_before_(*stop != 0), limited_(limited) {}
 
   bool open(Channel c, std::uint16_t) override {
     if (c == Channel::Data) {
@@ -126,6 +133,7 @@ class ScriptedTransport : public Transport {
     if (!bootp_replied_) FUZZ_CHECK(now_ - magic_sent_at_ < kMagicInterval);
     const std::chrono::milliseconds timeout(timeout_ms);
     FUZZ_CHECK(timeout.count() > 0 && timeout <= kLongestWait);
+    if (limited_) FUZZ_CHECK(now_ < give_up_at() && now_ + timeout <= give_up_at());
     if (repeating_block) FUZZ_CHECK(now_ + timeout <= data_sent_at_ + kRetransmitAfter);
     if (!bootp_replied_) FUZZ_CHECK(now_ + timeout <= magic_sent_at_ + kMagicInterval);
     const std::chrono::milliseconds wait_ends = now_ + timeout;
@@ -209,17 +217,43 @@ class ScriptedTransport : public Transport {
     }
   }
 
-  void progress(int percent) {
+  // ---- EngineEvents
+  void magic_sent() override { FUZZ_CHECK(magic_sent_ == magic_events_ + 1); ++magic_events_; }
+  void bootp_answered(const qde::net::Endpoint& requester) override {
+    FUZZ_CHECK(last_bootp_.answered && same(requester, last_bootp_.from));
+  }
+  void transfer_started(const qde::net::Endpoint& client, std::uint16_t) override {
+    FUZZ_CHECK(rrq_pending_ && same(client, rrq_from_));  // just before its first block
+  }
+  void acknowledged(int percent, std::uint64_t bytes) override {
     FUZZ_CHECK(percent >= 0 && percent <= 100);
+    FUZZ_CHECK(bytes == std::min<std::uint64_t>(std::uint64_t{in_flight_} * kTftpBlockSize, image_size_));
+    moved_at_ = now_;
     if (final_acked_) {
       FUZZ_CHECK(percent == 100);
-      completed_ = true;
+      acknowledged_last_ = true;
       return;
     }
     // Every other value reports a matching ACK of a block before the last.
     FUZZ_CHECK(ack_pending_);
     FUZZ_CHECK(percent >= last_percent_);
     last_percent_ = percent;
+  }
+  void delivered() override {
+    FUZZ_CHECK(acknowledged_last_ && !completed_);
+    completed_ = true;
+  }
+  void failed(int status, const std::string& message, const std::string&) override {
+    FUZZ_CHECK(failed_status_ == 0);
+    failed_status_ = status;
+    if (status != kGaveUp) {
+      FUZZ_CHECK(message == "Cannot allocate socket");
+      return;
+    }
+    // The line names the phase the run gave up in.
+    const char* start = transfer_ ? "The transfer to 10.77.0." : replied_at_ ? "No read request from the device "
+                                                                             : "No answer from the device ";
+    FUZZ_CHECK(message.rfind(start, 0) == 0);
   }
 
   void check_result(int status) {
@@ -228,8 +262,10 @@ class ScriptedTransport : public Transport {
       case 0: FUZZ_CHECK(completed_ || stopped_); break;
       case 2: case 4: FUZZ_CHECK(failed_open_ && fail_open_ == (status == 2 ? 1 : 3)); break;
       case 3: FUZZ_CHECK((failed_open_ && fail_open_ == 2) || data_open_failures_in_row_ > 0); break;
+      case kGaveUp: FUZZ_CHECK(limited_ && now_ >= give_up_at()); break;
       default: FUZZ_CHECK(false && "unexpected status");
     }
+    FUZZ_CHECK(failed_status_ == (status == 0 ? 0 : status));  // every failure is reported, and only failures
     if (final_acked_) FUZZ_CHECK(completed_);
     if (completed_) FUZZ_CHECK(status == 0);
     // A transfer port that never opened leaves its read request unanswered.
@@ -247,6 +283,13 @@ class ScriptedTransport : public Transport {
   LastRead& last_read(Channel c) { return c == Channel::Bootp ? last_bootp_ : c == Channel::Tftp ? last_tftp_ : last_data_; }
 
   bool any_ready() const { return !bootp_.empty() || !tftp_.empty() || !data_.empty(); }
+
+  std::chrono::milliseconds give_up_at() const {
+    const std::chrono::milliseconds limit = std::chrono::seconds(kTimeLimitSeconds);
+    if (transfer_) return moved_at_ + limit;
+    if (replied_at_) return *replied_at_ + limit;
+    return limit;
+  }
 
   WaitResult stop() {
     *stop_ = 1;
@@ -349,6 +392,7 @@ class ScriptedTransport : public Transport {
     FUZZ_CHECK(acceptable_request(last_bootp_.bytes));
     last_bootp_.answered = true;
     bootp_replied_ = true;
+    if (!replied_at_) replied_at_ = now_;
     FUZZ_CHECK(size == kBootpSize);
     FUZZ_CHECK(same(to, qde::net::Endpoint{{255, 255, 255, 255}, last_bootp_.from.port}));
     std::uint8_t request[kBootpSize] = {};
@@ -385,6 +429,7 @@ class ScriptedTransport : public Transport {
       rrq_pending_ = false;
       transfer_ = true;
       client_ = rrq_from_;
+      moved_at_ = now_;
       last_percent_ = 0;
     } else if (ack_pending_) {  // the block after the one just acknowledged
       block = in_flight_ + 1;
@@ -446,6 +491,14 @@ class ScriptedTransport : public Transport {
   // Script time, and when the magic packet and the block in flight last went out.
   static inline const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
   std::chrono::milliseconds now_{}, magic_sent_at_{}, data_sent_at_{};
+  // The time limit's phases: the first BOOTP reply, the transfer's last step.
+  const bool limited_;
+  std::optional<std::chrono::milliseconds> replied_at_;
+  std::chrono::milliseconds moved_at_{};
+  // What the engine reported.
+  int magic_events_ = 0;
+  bool acknowledged_last_ = false;
+  int failed_status_ = 0;
 };
 
 }  // namespace
@@ -462,15 +515,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = image_byte(i, seed);
 
   volatile std::sig_atomic_t stop = (setup & kStopBefore) ? 1 : 0;
-  ScriptedTransport transport(in, fail_open, image_size, seed, &stop);
+  const bool limited = setup & kLimited;
+  ScriptedTransport transport(in, fail_open, image_size, seed, &stop, limited);
   EngineSettings settings;
+  if (limited) settings.time_limit = std::chrono::seconds(kTimeLimitSeconds);
   settings.device_mac = device_mac();
   std::memcpy(settings.device_ip.data(), kDeviceIp, 4);
   std::memcpy(settings.local_ip.data(), kLocalIp, 4);
   std::uint16_t next_port = 0x8000;
-  const int status = serve_image(
-      image.data(), image_size, settings, transport, [&](int percent) { transport.progress(percent); }, &stop,
-      [&] { return next_port++; });
+  const int status =
+      serve_image(image.data(), image_size, settings, transport, transport, &stop, [&] { return next_port++; });
   transport.check_result(status);
   return 0;
 }

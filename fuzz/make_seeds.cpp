@@ -166,6 +166,16 @@ void flash_engine() {
     s.acks(2, 1);
     write("flash_engine", "busy", s.bytes);
   }
+  {
+    Script s(es::kLimited, 100, 2);  // a silent device, given up at the time limit
+    s.op(es::kTimeout).op(es::kTimeout).op(es::kBootRequest, {0, es::kOtherMac});
+    for (int i = 0; i < 8; ++i) s.op(es::kTimeout);
+    write("flash_engine", "gives_up_silent", s.bytes);
+    Script t(es::kLimited, 1500, 2);  // a transfer that stops acknowledging
+    t.op(es::kBootRequest, {0, es::kWellFormed}).op(es::kReadRequest, {1}).acks(1, 1);
+    for (int i = 0; i < 10; ++i) t.op(es::kElapse, {40}).op(es::kAckNumber, {1, 0, 1});
+    write("flash_engine", "gives_up_stalled", t.bytes);
+  }
   write("flash_engine", "stopped_before", Script(es::kStopBefore, 10, 0).op(es::kBootRequest, {0, 0}).bytes);
   for (std::uint8_t which : {1, 2, 3})
     write("flash_engine", "socket_fails_" + std::to_string(which), Script(es::kFailOpen | which, 10, 0).bytes);

@@ -19,7 +19,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-liberation
   time
-  g++-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   file lintian desktop-file-utils appstream
   clang-14 libclang-rt-14-dev
 )

@@ -332,6 +332,7 @@ std::unique_ptr<Role> create(Device& device, const RoleArgs& args, std::string* 
                   args.integer("restart-at", 0, 1, 1L << 30, &s.faults.restart_at, error) &&
                   args.integer("send-wrq-at", -1, 0, 1L << 30, &s.faults.wrq_at, error) &&
                   args.integer("intruder-ack-at", 0, 1, 1L << 30, &s.faults.intruder_ack_at, error) &&
+                  args.integer("drop-acks-from", 0, 1, 1L << 30, &s.faults.drop_acks_from, error) &&
                   args.integer("ignore-magic", 0, 0, 1000, &s.ignore_magic, error) &&
                   args.integers("drop-data", 1, 1L << 30, &drops, error);
   if (!ok) return nullptr;
@@ -381,6 +382,7 @@ const RoleRegistration kBootLoaderRole{{
         {"foreign-bootp", "", "fault: first send BOOTP requests with another MAC and another server name"},
         {"drop-data", "N", "fault: treat the N-th DATA packet received as lost (repeatable)"},
         {"drop-ack", "N", "fault: do not send the N-th ACK (repeatable)"},
+        {"drop-acks-from", "N", "fault: send no ACK from the N-th on (the transfer stalls)"},
         {"duplicate-acks", "", "fault: send every ACK twice"},
         {"restart-at", "N", "fault: after block N, start again with a new read request (once)"},
         {"send-wrq-at", "N", "fault: send a write request to port 69 after block N (0: before the RRQ)"},

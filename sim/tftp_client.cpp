@@ -64,7 +64,9 @@ void TftpClient::close_socket() {
 }
 
 void TftpClient::send_last() {
-  socket_.send(last_sent_.data(), last_sent_.size(), server_known_ ? stats_.server : server_);
+  // A stalled client repeats nothing either: the server hears no more from it.
+  const bool stalled = faults_.drop_acks_from > 0 && acks_ >= faults_.drop_acks_from;
+  if (!stalled) socket_.send(last_sent_.data(), last_sent_.size(), server_known_ ? stats_.server : server_);
   arm_timer();
 }
 
@@ -147,7 +149,7 @@ void TftpClient::send_ack(std::uint16_t block) {
   const auto ack = build_ack(block);
   last_sent_.assign(ack.begin(), ack.end());
   ++acks_;
-  if (faults_.drop_ack.count(acks_)) {
+  if (faults_.drop_ack.count(acks_) || (faults_.drop_acks_from > 0 && acks_ >= faults_.drop_acks_from)) {
     log_("dropping ACK " + std::to_string(acks_) + " (block " + std::to_string(block) + ")");
     arm_timer();
     return;

@@ -18,6 +18,7 @@ namespace qde::sim {
 struct TftpFaults {
   std::set<long> drop_data;    // the n-th DATA datagram received (from 1) is treated as lost
   std::set<long> drop_ack;     // the n-th ACK (from 1) is not sent
+  long drop_acks_from = 0;     // from the n-th ACK on, none is sent: the transfer stalls
   bool duplicate_acks = false; // every ACK goes out twice
   long restart_at = 0;         // after DATA block n arrives: a new RRQ from a new port, once
   long wrq_at = -1;            // a WRQ to the server's port 69 after block n arrives (0: before the RRQ)

@@ -1,7 +1,6 @@
 #include "core/flash/engine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -27,6 +26,7 @@ struct Transfer {
   net::Endpoint client;     // the read request's source: the data port's only peer
   std::uint32_t block = 0;  // in flight, counted from 1
   Clock::time_point sent_at;  // its last send
+  Clock::time_point moved_at;  // its read request, or the last new ACK
 };
 
 bool same_peer(const net::Endpoint& a, const net::Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
@@ -34,13 +34,13 @@ bool same_peer(const net::Endpoint& a, const net::Endpoint& b) { return a.ip == 
 class Engine {
  public:
   Engine(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,
-         Transport& transport, const ProgressCallback& progress, volatile std::sig_atomic_t* stop,
+         Transport& transport, EngineEvents& events, volatile std::sig_atomic_t* stop,
          const PortSource& next_data_port)
       : image_(image),
         image_size_(image_size),
         settings_(settings),
         net_(transport),
-        progress_(progress),
+        events_(events),
         stop_(stop),
         next_data_port_(next_data_port) {}
 
@@ -49,6 +49,7 @@ class Engine {
     if (status != 0) return status;
     // A stop requested before this point (an interrupt while the image
     // loaded) is kept: clearing it here would lose the user's interrupt.
+    started_at_ = net_.now();
     trace("Sending \"Magic\" packet to initiate Ethernet Boot Loader\n");
     send_magic();
     trace("Starting BOOTP/TFTP Server\n");
@@ -77,9 +78,7 @@ class Engine {
   }
 
   int socket_failure(int status) {
-    std::fputs("Cannot allocate socket\n", stderr);
-    const std::string why = net_.error_text();
-    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+    events_.failed(status, "Cannot allocate socket", net_.error_text());
     return status;
   }
 
@@ -87,6 +86,7 @@ class Engine {
     for (;;) {
       if (*stop_) return 0;
       const Clock::time_point now = net_.now();
+      if (settings_.time_limit.count() > 0 && now >= give_up_at()) return give_up();
       send_what_is_due(now);
       trace("Waiting for packet ...\n");
       Readiness ready;
@@ -119,9 +119,35 @@ class Engine {
     }
   }
 
+  // When the run gives up if nothing moves before: the time limit counted
+  // from the start, from the first BOOTP reply, or from the transfer's last step.
+  Clock::time_point give_up_at() const {
+    if (transfer_) return transfer_->moved_at + settings_.time_limit;
+    if (first_reply_at_) return *first_reply_at_ + settings_.time_limit;
+    return started_at_ + settings_.time_limit;
+  }
+
+  int give_up() {
+    const std::string seconds = std::to_string(settings_.time_limit.count()) + " s";
+    std::string message;
+    if (transfer_) {
+      message = "The transfer to " + net::to_string(transfer_->client.ip) + " stalled at block " +
+                std::to_string(transfer_->block) + " for " + seconds;
+    } else if (first_reply_at_) {
+      message = "No read request from the device " + net::to_string(settings_.device_ip) + " " + seconds +
+                " after its BOOTP request was answered (with " + net::to_string(settings_.local_ip) +
+                " as the server)";
+    } else {
+      message = "No answer from the device " + net::to_string(settings_.device_mac) + " after " + seconds;
+    }
+    events_.failed(kGaveUp, message, "");
+    return kGaveUp;
+  }
+
   // Until the next repeat falls due, and never longer than kLongestWait.
   int wait_milliseconds(Clock::time_point now) const {
     Clock::time_point until = now + kLongestWait;
+    if (settings_.time_limit.count() > 0) until = std::min(until, give_up_at());
     if (transfer_) until = std::min(until, transfer_->sent_at + kRetransmitAfter);
     if (!bootp_replied_) until = std::min(until, magic_sent_at_ + kMagicInterval);
     // Rounded up: a wait that ends just short of the time would only go round again.
@@ -140,8 +166,10 @@ class Engine {
     trace("... Generating BOOTP response\n");
     const BootpMessage reply = build_boot_reply(request, settings_.device_ip, settings_.local_ip);
     bootp_replied_ = true;
+    if (!first_reply_at_) first_reply_at_ = net_.now();
     trace("... Sending BOOTP response\n");
     net_.send(Channel::Bootp, reply.data(), reply.size(), net::Endpoint{net::kBroadcastAddress, from.port});
+    events_.bootp_answered(from);
   }
 
   int on_tftp() {
@@ -164,11 +192,13 @@ class Engine {
     }
     trace("... Create TFTP data socket\n");
     int attempts = 0;
-    while (!net_.open(Channel::Data, next_data_port_())) {
+    std::uint16_t port;
+    while (!net_.open(Channel::Data, port = next_data_port_())) {
       if (++attempts == kDataPortAttempts) return socket_failure(3);
     }
     ++transfer_generation_;
-    transfer_ = Transfer{from, 1, {}};
+    transfer_ = Transfer{from, 1, {}, net_.now()};
+    events_.transfer_started(from, port);
     trace("... Building TFTP packet (Block %d)\n", transfer_->block);
     trace("... Sending TFTP data packet (Block %d)\n", transfer_->block);
     send_block();
@@ -195,11 +225,14 @@ class Engine {
     trace("... Verify TFTP packet is ACK\n");
     // Stale and duplicate ACKs are dropped without a send (no Sorcerer's Apprentice).
     if (!is_ack_for(buffer_, length, transfer_->block)) return false;
+    transfer_->moved_at = net_.now();
     if (is_last_block(transfer_->block, image_size_)) {
-      progress_(100);
+      events_.acknowledged(100, image_size_);
+      events_.delivered();
       return true;
     }
-    progress_(progress_percent(transfer_->block, image_size_));
+    events_.acknowledged(progress_percent(transfer_->block, image_size_),
+                         std::uint64_t{transfer_->block} * kTftpBlockSize);
     ++transfer_->block;
     trace("... Building TFTP packet (Block %d)\n", transfer_->block);
     trace("... Sending TFTP data packet (Block %d)\n", transfer_->block);
@@ -217,6 +250,7 @@ class Engine {
     const auto packet = build_magic_packet(settings_.device_mac);
     net_.send(Channel::Magic, packet.data(), packet.size(), net::Endpoint{net::kBroadcastAddress, kMagicPort});
     magic_sent_at_ = net_.now();
+    events_.magic_sent();
   }
 
   void close_all() {
@@ -231,12 +265,14 @@ class Engine {
   const std::uint32_t image_size_;
   const EngineSettings& settings_;
   Transport& net_;
-  const ProgressCallback& progress_;
+  EngineEvents& events_;
   volatile std::sig_atomic_t* stop_;
   const PortSource& next_data_port_;
 
   std::uint8_t buffer_[kPacketBufferSize] = {};
   bool bootp_replied_ = false;
+  Clock::time_point started_at_;
+  std::optional<Clock::time_point> first_reply_at_;
   Clock::time_point magic_sent_at_;
   std::optional<Transfer> transfer_;  // set while a data socket is open
   unsigned transfer_generation_ = 0;
@@ -245,9 +281,9 @@ class Engine {
 }  // namespace
 
 int serve_image(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,
-                Transport& transport, const ProgressCallback& progress,
-                volatile std::sig_atomic_t* stop_requested, const PortSource& next_data_port) {
-  return Engine(image, image_size, settings, transport, progress, stop_requested, next_data_port).run();
+                Transport& transport, EngineEvents& events, volatile std::sig_atomic_t* stop_requested,
+                const PortSource& next_data_port) {
+  return Engine(image, image_size, settings, transport, events, stop_requested, next_data_port).run();
 }
 
 }  // namespace qde::flash

@@ -29,9 +29,23 @@ inline const std::string kUsage =
     "  file                   firmware file to be downloaded to the remote device.\n"
     "                         (e.g. firmware.qdf)\n"
     "\n"
+    "For scripts:\n"
+    "  -t s, --timeout=s      give up after s seconds (1 to 86400) without an\n"
+    "                         answer from the device, or without progress\n"
+    "                         (exit status 5); without it, wait for ever\n"
+    "  -I name, --interface=name\n"
+    "                         send the magic packet and the BOOTP reply through\n"
+    "                         this interface, and serve from its address\n"
+    "  -L, --list-interfaces  list the IPv4 interfaces, then exit\n"
+    "      --json             report each event as a JSON object on one line\n"
+    "\n"
     "Miscellaneous:\n"
-    "      --version          display program version information, then exit\n"
-    "      --help             display this help text, then exit\n"
+    "  -V, --version          display program version information, then exit\n"
+    "  -h, --help             display this help text, then exit\n"
+    "\n"
+    "Exit status: 0 delivered; 1 file, interface or address trouble; 2 interrupted,\n"
+    "or UDP port 67 taken; 3 UDP port 69 taken; 4 no socket for the magic packet;\n"
+    "5 no answer or no progress within --timeout; below 0 a command-line error.\n"
     "\n"
     "Support Information:\n"
     "Report any bugs to <qdeth-support@example.org>\n"
@@ -71,6 +85,8 @@ inline std::vector<CommandLineCase> command_line_cases() {
       {"missing argument", {"f", "-i"}, kBanner + kUsage, "option requires an argument -- 'i'", -312, true,
        "option requires an argument -- i"},
       {"IP error before a later bad option", {"-i", "1", "--bogus"}, kUsage, "Error Processing IP 1\n", -302},
+      {"-h", {"-h"}, kUsage, "", 0},
+      {"-V", {"-V"}, kBanner, "", 0},
       // Strict addresses: the count is of the good fields before the bad one.
       {"IP field above 255", {"-i", "10.9.0.258", "-m", "1:2:3:4:5:6", "f"}, kUsage, "Error Processing IP 3\n",
        -302},
@@ -84,6 +100,28 @@ inline std::vector<CommandLineCase> command_line_cases() {
        "Error Processing MAC 6\n", -289},
       {"blanks around an address are fine", {"-i", " 1.2.3.4 ", "-m", "1:2:3:4:5:6"}, kUsage,
        "No File Name Specified\n", -325},
+      // The time limit.
+      {"zero seconds", {"-t", "0", "-i", "1.2.3.4", "-m", "1:2:3:4:5:6", "f"}, kUsage,
+       "Error Processing Timeout: whole seconds from 1 to 86400, not '0'\n", -312},
+      {"seconds not a number", {"--timeout=2s", "f"}, kUsage,
+       "Error Processing Timeout: whole seconds from 1 to 86400, not '2s'\n", -312},
+      {"more than a day", {"--timeout", "86401", "f"}, kUsage,
+       "Error Processing Timeout: whole seconds from 1 to 86400, not '86401'\n", -312},
+      {"-t without seconds", {"f", "-t"}, kBanner + kUsage, "option requires an argument -- 't'", -312, true,
+       "option requires an argument -- t"},
+      {"--interface without a name", {"f", "--interface"}, kBanner + kUsage,
+       "option '--interface' requires an argument", -312, true, "option requires an argument -- interface"},
+      // --json reports the outcome as an event wherever it stands; help and version stay text.
+      {"--json and a bad IP", {"--json", "-i", "1.2.3", "-m", "1:2:3:4:5:6", "f"},
+       "{\"event\":\"error\",\"status\":-302,\"message\":\"Error Processing IP 3\"}\n", "Error Processing IP 3\n",
+       -302},
+      {"--json after the error", {"-m", "1:2:3:4:5:6", "f", "--json"},
+       "{\"event\":\"error\",\"status\":-357,\"message\":\"No IP Address Specified\"}\n",
+       "No IP Address Specified\n", -357},
+      {"--json and an unknown option", {"-x", "--json", "f"},
+       "{\"event\":\"error\",\"status\":-312,\"message\":\"Option not accepted\"}\n", "invalid option -- 'x'", -312,
+       true, "unknown option -- x"},
+      {"--json and --help", {"--json", "--help"}, kUsage, "", 0},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <numeric>
 
 #include "core/flash/bootp.h"
@@ -35,14 +36,39 @@ bool is_magic(const Datagram& d) {
 }
 int block_of(const Datagram& d) { return d.bytes[2] << 8 | d.bytes[3]; }
 
+std::string text(const net::Endpoint& e) { return net::to_string(e.ip) + ":" + std::to_string(e.port); }
+
+// Everything the engine reports, in order; progress apart.
+struct Recorder : EngineEvents {
+  explicit Recorder(std::vector<int>* percents) : progress(percents) {}
+  void magic_sent() override { ++magic; }
+  void bootp_answered(const net::Endpoint& requester) override { log.push_back("bootp " + text(requester)); }
+  void transfer_started(const net::Endpoint& client, std::uint16_t port) override {
+    log.push_back("transfer " + text(client) + " on " + std::to_string(port));
+  }
+  void acknowledged(int percent, std::uint64_t bytes) override {
+    progress->push_back(percent);
+    log.push_back("acknowledged " + std::to_string(bytes));
+  }
+  void delivered() override { log.push_back("delivered"); }
+  void failed(int status, const std::string& message, const std::string& detail) override {
+    log.push_back("failed " + std::to_string(status) + ": " + message + (detail.empty() ? "" : " / " + detail));
+  }
+
+  std::vector<int>* progress;
+  int magic = 0;
+  std::vector<std::string> log;
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { stop = 0; }
 
-  int run(const Bytes& image) {
+  int run(const Bytes& image, const EngineSettings& settings = kSettings) {
     std::uint16_t next_port = 0x8000;
-    return serve_image(image.data(), static_cast<std::uint32_t>(image.size()), kSettings, net,
-                       [this](int p) { progress.push_back(p); }, &stop, [&next_port] { return next_port++; });
+    events = Recorder(&progress);
+    return serve_image(image.data(), static_cast<std::uint32_t>(image.size()), settings, net, events, &stop,
+                       [&next_port] { return next_port++; });
   }
 
   static Bytes image_of(std::size_t n) {
@@ -54,6 +80,7 @@ class EngineTest : public ::testing::Test {
   volatile std::sig_atomic_t stop = 0;
   FakeTransport net{&stop};
   std::vector<int> progress;
+  Recorder events{&progress};
 };
 
 struct TransferCase {
@@ -302,6 +329,70 @@ TEST_F(EngineTest, StopRequestedBeforeServingIsKept) {
   EXPECT_TRUE(net.all_closed());
 }
 
+TEST_F(EngineTest, ReportsEachStepOfARun) {
+  net.timeout();
+  net.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient});
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.auto_ack = true;
+  ASSERT_EQ(run(image_of(1100)), 0);
+  EXPECT_EQ(events.magic, 2);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"bootp 0.0.0.0:68", "transfer 10.9.0.2:2000 on 32768",
+                                                  "acknowledged 512", "acknowledged 1024", "acknowledged 1100",
+                                                  "delivered"}));
+}
+
+TEST_F(EngineTest, TimeLimitCountsFromTheLastStepTheDeviceTook) {
+  struct {
+    const char* what;
+    std::function<void(FakeTransport&)> script;  // then silence
+    long gives_up_at;                             // ms
+    std::string message;
+  } cases[] = {
+      {"a silent device", [](FakeTransport&) {}, 2000,
+       "No answer from the device 00:1a:b6:00:00:01 after 2 s"},
+      {"a device that never asks for its image",
+       [](FakeTransport& n) {
+         n.timeout(2);
+         n.deliver(Datagram{Channel::Bootp, boot_request(), kBootClient}, std::chrono::milliseconds(200));
+       },
+       3200,
+       "No read request from the device 10.9.0.2 2 s after its BOOTP request was answered (with 10.9.0.1 as "
+       "the server)"},
+      {"a transfer that stops acknowledging",
+       [](FakeTransport& n) {
+         n.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+         n.timeout();
+         n.deliver(Datagram{Channel::Data, ack(1), kClient}, std::chrono::milliseconds(100));
+         n.timeout();
+         n.deliver(Datagram{Channel::Data, ack(1), kClient}, std::chrono::milliseconds(100));  // no step forward
+       },
+       2600, "The transfer to 10.9.0.2 stalled at block 2 for 2 s"},
+  };
+  EngineSettings limited = kSettings;
+  limited.time_limit = std::chrono::seconds(2);
+  for (const auto& c : cases) {
+    net = FakeTransport(&stop);
+    c.script(net);
+    net.timeout(20);  // far beyond the limit: the engine must end on its own
+    EXPECT_EQ(run(image_of(2000), limited), kGaveUp) << c.what;
+    EXPECT_EQ(events.log.back(), "failed 5: " + c.message) << c.what;
+    EXPECT_EQ(net.elapsed.count(), c.gives_up_at) << c.what;
+    // Nothing goes out once the time is up, and everything is closed.
+    for (const auto& d : net.sent) EXPECT_LT(d.at.count(), c.gives_up_at) << c.what;
+    EXPECT_TRUE(net.all_closed()) << c.what;
+  }
+
+  // A device that keeps moving, however slowly, is never given up.
+  net = FakeTransport(&stop);
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  for (int block = 1; block <= 4; ++block) {
+    net.timeout(3);  // 1.5 s
+    net.deliver(Datagram{Channel::Data, ack(static_cast<std::uint16_t>(block)), kClient});
+  }
+  EXPECT_EQ(run(image_of(2000), limited), 0);
+  EXPECT_EQ(events.log.back(), "delivered");
+}
+
 TEST_F(EngineTest, SocketFailuresGiveTheirStatusAndCloseWhatWasOpen) {
   struct {
     Channel failing;
@@ -315,9 +406,9 @@ TEST_F(EngineTest, SocketFailuresGiveTheirStatusAndCloseWhatWasOpen) {
   for (const auto& c : cases) {
     net = FakeTransport(&stop);
     net.fail_open = {c.failing};
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run(image_of(10)), c.status);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot allocate socket\nfake reason\n");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"failed " + std::to_string(c.status) +
+                                                    ": Cannot allocate socket / fake reason"}));
     EXPECT_EQ(net.log, c.log);
     EXPECT_TRUE(net.sent.empty());
     EXPECT_TRUE(net.all_closed());
@@ -334,9 +425,8 @@ TEST_F(EngineTest, DataPortIsRetriedThenGivenUp) {
   net = FakeTransport(&stop);
   net.data_open_failures = 1 << 20;
   net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
-  ::testing::internal::CaptureStderr();
   EXPECT_EQ(run(image_of(10)), 3);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot allocate socket\nfake reason\n");
+  EXPECT_EQ(events.log.back(), "failed 3: Cannot allocate socket / fake reason");
   EXPECT_EQ(net.data_ports.size(), 0x2000u);
   EXPECT_TRUE(net.all_closed());
 }
