@@ -10,6 +10,10 @@ const char kCompactCss[] =
     "button { min-height: 0; min-width: 0; padding: 1px 4px; }\n"
     "entry { min-height: 0; padding: 0 3px; }\n"
     "combobox button, combobox entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+    // The arrow button's and the text's side paddings would take the room of
+    // the last letter of "QD-VMPC-KSA3".
+    "combobox button { padding-left: 1px; padding-right: 1px; }\n"
+    "combobox entry { padding-right: 1px; }\n"
     "notebook > header > tabs > tab { min-height: 0; padding: 2px 8px; }\n"
     "checkbutton { min-height: 0; padding: 0; }\n"
     "checkbutton check { min-width: 12px; min-height: 12px; margin: 0 4px 0 0; }\n"

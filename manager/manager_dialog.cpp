@@ -81,7 +81,8 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     : wakeupTimer(this, ID_TIMER1)
 {
     Create(parent, wxID_ANY, _("QD-ETH Manager v 1.2.1"), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, _T("wxID_ANY"));
+           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER,
+           _T("wxID_ANY"));
     SetClientSize(wxSize(617, 507));
     SetIcons(ManagerIcons());
 
@@ -229,6 +230,14 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     Connect(ID_BUTTON8, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnDisconnectClick));
 
     Grid1->SetSelectionMode(wxGrid::wxGridSelectRows);
+
+    AnchorControls();
+    // The columns follow the table's width and, after a search, its texts.
+    Grid1->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitDeviceColumns();
+    });
+    FitDeviceColumns();
 }
 
 QD_ETH_ManagerDialog::~QD_ETH_ManagerDialog()

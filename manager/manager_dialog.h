@@ -108,11 +108,18 @@ private:
     void OnFormatSelect(wxCommandEvent& event);
     void CreateLogView();
 
+    // The window grows (window_layout.cpp): the device table and the log take
+    // the extra width, the log the extra height; never smaller than it opens.
+    void AnchorControls();
+    void OnWindowSize(wxSizeEvent& event);
+
     // Device search and table (discovery/search_handlers.cpp)
     void OnSearchClick(wxCommandEvent& event);
     void OnConfigClick(wxCommandEvent& event);
     void OnGridCellLeftClick(wxGridEvent& event);
     void OnGridLeftDClick(wxMouseEvent& event);
+    // Sizes the table's columns to their texts; Name takes the rest.
+    void FitDeviceColumns();
 
     // Firmware update and the child-process poll (firmware/firmware_handlers.cpp)
     void OnOpenClick(wxCommandEvent& event);
@@ -170,6 +177,16 @@ private:
     wxTimer wakeupTimer;
     MyPipedProcess* flashProcess = nullptr;
     int firmwareTimeoutMs = kFirmwareTimeoutMs;
+
+    // What each control does when the window grows, from its place at the
+    // opening size.
+    struct Anchor {
+        wxWindow* window;
+        wxRect opening;
+        bool growX, growY, followRight;
+    };
+    std::vector<Anchor> anchors;
+    wxSize openingClientSize;
 
     // Terminal: one socket reused for every connection, the Telnet filter
     // bound to it, one object of each VMPC link protocol, and the one that the

@@ -18,6 +18,7 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick fonts-liberation
+  dbus-daemon at-spi2-core python3-pyatspi
   time
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
   file lintian desktop-file-utils appstream

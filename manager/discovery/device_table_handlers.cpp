@@ -7,10 +7,70 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
+#include "core/discovery/device_columns.h"
 #include "core/discovery/device_selection.h"
 #include "manager/discovery/browser_launcher.h"
 
 using namespace qde::discovery;
+
+namespace {
+
+// Room around a column's text: the cell's inner margins and a little air.
+constexpr int kColumnMargin = 16;
+
+// The widest text a MAC cell can hold in the given font: six pairs of the
+// widest hexadecimal digit (either case: SSDP keeps the device's case).
+wxString WidestMacText(const wxWindow& window, const wxFont& font)
+{
+    wxString widest = "0";
+    int widestWidth = 0;
+    for (const char* digit = "0123456789abcdefABCDEF"; *digit; ++digit) {
+        int w = 0, h = 0;
+        window.GetTextExtent(wxString(*digit), &w, &h, nullptr, nullptr, &font);
+        if (w > widestWidth) {
+            widestWidth = w;
+            widest = wxString(*digit);
+        }
+    }
+    const wxString pair = widest + widest;
+    return pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair;
+}
+
+}  // namespace
+
+void QD_ETH_ManagerDialog::FitDeviceColumns()
+{
+    const wxFont cellFont = Grid1->GetDefaultCellFont();
+    const wxFont labelFont = Grid1->GetLabelFont();
+    auto width = [this](const wxString& text, const wxFont& font) {
+        int w = 0, h = 0;
+        Grid1->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        return w;
+    };
+    ColumnWidths needed{};
+    for (int col = 0; col < 4; ++col) {
+        needed[col] = width(Grid1->GetColLabelValue(col), labelFont);
+        // Name takes what is left and so is not sized by its texts.
+        if (col == 0) continue;
+        for (int row = 0; row < Grid1->GetNumberRows(); ++row)
+            needed[col] = std::max(needed[col], width(Grid1->GetCellValue(row, col), cellFont));
+    }
+    // Room for any address before the first search has written one.
+    needed[1] = std::max(needed[1], width("255.255.255.255", cellFont));
+    needed[2] = std::max(needed[2], width(WidestMacText(*Grid1, cellFont), cellFont));
+    for (int& w : needed) w += kColumnMargin;
+
+    const int available = Grid1->GetClientSize().x - Grid1->GetRowLabelSize();
+    const ColumnWidths widths = qde::discovery::FitDeviceColumns(available, needed);
+    bool changed = false;
+    for (int col = 0; col < 4; ++col) changed |= Grid1->GetColSize(col) != widths[col];
+    if (!changed) return;
+    Grid1->BeginBatch();
+    for (int col = 0; col < 4; ++col) Grid1->SetColSize(col, widths[col]);
+    Grid1->EndBatch();
+}
 
 void QD_ETH_ManagerDialog::OnGridCellLeftClick(wxGridEvent& event)
 {

@@ -83,6 +83,7 @@ void QD_ETH_ManagerDialog::OnSearchClick(wxCommandEvent&)
     Button1->Disable();
 
     const int n = SearchDevices(this, TextCtrl1, Grid1);
+    FitDeviceColumns();
 
     if (n == 0)
         TextCtrl1->AppendText(_("\nSearch completed. Not found any devices"));

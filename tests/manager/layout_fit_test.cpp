@@ -5,6 +5,7 @@
 #include "tests/gui_support/gui_harness.h"
 
 #include <gtk/gtk.h>
+#include <wx/combobox.h>
 #include <wx/notebook.h>
 #include <wx/statbox.h>
 
@@ -69,6 +70,26 @@ TEST_F(ManagerDialogTest, NoTwoControlsShareTheirPlace)
                 EXPECT_FALSE((*a)->GetRect().Intersects((*b)->GetRect()))
                     << (*a)->GetName() << " overlaps " << (*b)->GetName();
             }
+        }
+    }
+}
+
+TEST_F(ManagerDialogTest, EveryComboItemShowsWhole)
+{
+    Get<wxNotebook>("ID_NOTEBOOK1").SetSelection(1);
+    for (const char* name : {"ID_COMBOBOX1", "ID_COMBOBOX2"}) {
+        auto& combo = Get<wxComboBox>(name);
+        for (unsigned i = 0; i < combo.GetCount(); ++i) {
+            SCOPED_TRACE(combo.GetString(i).ToStdString());
+            SelectComboItem(name, static_cast<int>(i));
+            ASSERT_TRUE(qde::gui::Pump());
+            GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo.GetHandle()));
+            ASSERT_TRUE(GTK_IS_ENTRY(entry));
+            int textWidth = 0, textHeight = 0;
+            pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &textWidth, &textHeight);
+            GdkRectangle area;
+            gtk_entry_get_text_area(GTK_ENTRY(entry), &area);
+            EXPECT_LE(textWidth, area.width);
         }
     }
 }

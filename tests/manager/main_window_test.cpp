@@ -181,14 +181,12 @@ TEST_F(ManagerDialogTest, IdsAreDistinctAndAllocatedInTheirFixedOrder)
     for (size_t i = 1; i < order.size(); ++i) EXPECT_EQ(order[i], order[i - 1] + 1) << "id number " << i;
 }
 
-TEST_F(ManagerDialogTest, WindowHasItsTitleSizeAndNoResizing)
+TEST_F(ManagerDialogTest, WindowHasItsTitleAndSize)
 {
     EXPECT_EQ(dialog->GetTitle(), "QD-ETH Manager v 1.2.1");
     EXPECT_EQ(dialog->GetName(), "wxID_ANY");
     EXPECT_EQ(dialog->GetClientSize(), wxSize(617, 507));
     const long style = dialog->GetWindowStyleFlag();
-    EXPECT_FALSE(style & wxRESIZE_BORDER);
-    EXPECT_FALSE(style & wxMAXIMIZE_BOX);
     EXPECT_TRUE(style & wxMINIMIZE_BOX);
     EXPECT_TRUE(style & wxCLOSE_BOX);
     EXPECT_TRUE(style & wxCAPTION);
@@ -222,7 +220,6 @@ TEST_F(ManagerDialogTest, DeviceTableIsAnEmptyReadOnlyTenByFourRowSelector)
     const char* labels[] = {"Name", "IP", "MAC", "Firmware"};
     for (int col = 0; col < 4; ++col) {
         EXPECT_EQ(grid.GetColLabelValue(col), labels[col]);
-        EXPECT_EQ(grid.GetColSize(col), 110);
     }
     for (int row = 0; row < 10; ++row) {
         EXPECT_EQ(grid.GetRowSize(row), 22);
