@@ -52,6 +52,14 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const 
     StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Copyright (c) 2026 the QD-ETH developers. MIT License."),
                                    wxPoint(16, 176), wxDefaultSize, 0, _T("ID_STATICTEXT2"));
     CentreOnParent(wxBOTH);
+
+    // The dialog has no button that Escape could press for it.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            EndModal(wxID_CANCEL);
+        else
+            event.Skip();
+    });
 }
 
 AboutDialog::~AboutDialog() = default;

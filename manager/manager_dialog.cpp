@@ -1,6 +1,7 @@
 #include "manager/manager_dialog.h"
 
 #include "manager/window_icon.h"
+#include "manager/accessible_names.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -205,6 +206,20 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
 
     CreateLogView();
     CreateTerminal();
+
+    // ---- What assistive technology announces: each field under its label. ----
+    PrepareAccessibility(*this);
+    LabelControl(*StaticText3, *TextCtrl3);  // Firmware Update: "IP:"
+    LabelControl(*StaticText2, *TextCtrl2);  // "MAC:"
+    LabelControl(*StaticText4, *TextCtrl4);  // "File:"
+    LabelControl(*StaticText1, *Gauge1);     // "Progress"
+    LabelControl(*StaticText5, *TextCtrl5);  // Terminal: "IP:"
+    LabelControl(*StaticText6, *TextCtrl6);  // "Port:"
+    LabelControl(*StaticText7, *ComboBox1);  // "Protocol:"
+    LabelControl(*StaticText8, *TextCtrl8);  // "Key:"
+    LabelControl(*StaticBox2, *TextCtrl7);   // the data to send, framed by "Transmit"
+    NameControl(*Grid1, _("Devices"));
+    NameControl(*TextCtrl1, _("Log"));
 
     // ---- Dynamic wiring. ----
     Connect(ID_BUTTON4, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnAboutClick));

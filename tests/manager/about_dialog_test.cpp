@@ -11,6 +11,8 @@
 #include <wx/log.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 using qde::gui::ManagerDialogTest;
 
@@ -160,6 +162,32 @@ TEST_F(AboutTest, EachPressBuildsANewDialogCentredOnTheMainWindow)
     }
     // Each dialog is gone once its modal loop ends (the fixture checks that no window is left).
     EXPECT_EQ(modals.seen().size(), 2u);
+}
+
+TEST_F(AboutTest, EscapeClosesIt)
+{
+    bool shown = false, forced = false;
+    wxTimer guard;
+    modals.OnNextDialog([&](wxDialog& about) {
+        // Once it is up: the pointer over it, and Escape on the keyboard.
+        about.CallAfter([&] {
+            shown = about.IsShown();
+            wxUIActionSimulator keyboard;
+            keyboard.MouseMove(about.GetScreenRect().GetPosition() + wxPoint(20, 20));
+            qde::gui::Pump();
+            keyboard.Char(WXK_ESCAPE);
+        });
+        guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            forced = true;
+            about.EndModal(wxID_ABORT);
+        });
+        guard.StartOnce(10000);
+        return wxID_NONE;  // shows it for real
+    });
+    Click("ID_BUTTON4");
+    guard.Stop();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(forced) << "Escape did not close the About dialog";
 }
 
 TEST(AboutLogoPath, PrefersTheWorkingDirectory)
