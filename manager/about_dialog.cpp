@@ -25,12 +25,18 @@ const wxString kLogoName = _T("qdep.qdp");
 
 wxString AboutLogoPath()
 {
+    return AboutLogoPath(wxPathOnly(wxStandardPaths::Get().GetExecutablePath()));
+}
+
+wxString AboutLogoPath(const wxString& programDir)
+{
     if (wxFileName::FileExists(kLogoName)) return kLogoName;
-    wxFileName installed(wxStandardPaths::Get().GetExecutablePath());
+    const wxFileName beside(programDir, kLogoName);
+    if (beside.FileExists()) return beside.GetFullPath();
+    wxFileName installed(programDir, kLogoName);
     installed.RemoveLastDir();
     installed.AppendDir(_T("share"));
     installed.AppendDir(_T("qdeth"));
-    installed.SetFullName(kLogoName);
     if (installed.FileExists()) return installed.GetFullPath();
     return kLogoName;
 }

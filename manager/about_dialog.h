@@ -25,7 +25,9 @@ private:
 };
 
 // Where the logo "qdep.qdp" is read from: the working directory when it holds
-// the file, else the data directory of an installed manager (share/qdeth next
-// to the program's bin directory), else the bare name, whose load then fails
-// and is reported by the toolkit.
+// the file, else beside the program (as in the build tree), else the data
+// directory of an installed manager (share/qdeth next to the program's bin
+// directory), else the bare name, whose load then fails and is reported by
+// the toolkit. programDir: the folder of the running program by default.
 wxString AboutLogoPath();
+wxString AboutLogoPath(const wxString& programDir);

@@ -2,9 +2,17 @@
 // the main window, shared by every area of the manager.
 #include "manager/manager_dialog.h"
 
+#include <wx/filedlg.h>
 #include <wx/font.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/write_file.h"
 
 // The one place where the log control is made; the other areas only use
 // AppendText, SetDefaultStyle, Clear and GetValue on it. It is a LogControl,
@@ -16,6 +24,10 @@ void QD_ETH_ManagerDialog::CreateLogView()
                                _T("ID_TEXTCTRL1"));
     TextCtrl1->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                               _T("Arial"), wxFONTENCODING_DEFAULT));
+    // Bound after the log's own menu handler, so it runs instead of it.
+    TextCtrl1->Bind(wxEVT_CONTEXT_MENU, &QD_ETH_ManagerDialog::OnLogContextMenu, this);
+    Bind(wxEVT_MENU, &QD_ETH_ManagerDialog::OnSaveLogAsClick, this, wxID_SAVEAS);
+    Bind(wxEVT_CHAR_HOOK, &QD_ETH_ManagerDialog::OnCharHook, this);
 }
 
 void QD_ETH_ManagerDialog::AppendLog(const wxString& text, const wxColour& colour)
@@ -33,4 +45,43 @@ void QD_ETH_ManagerDialog::AppendLog(const wxString& text, const wxColour& colou
 void QD_ETH_ManagerDialog::OnClearLogClick(wxCommandEvent&)
 {
     TextCtrl1->Clear();
+}
+
+void QD_ETH_ManagerDialog::OnLogContextMenu(wxContextMenuEvent&)
+{
+    std::unique_ptr<wxMenu> menu(TextCtrl1->CreateContextMenu());
+    menu->AppendSeparator();
+    menu->Append(wxID_SAVEAS, _("Save Log As..."));
+    TextCtrl1->PopupMenu(menu.get());
+}
+
+void QD_ETH_ManagerDialog::OnSaveLogAsClick(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, _("Save Log As"), wxEmptyString, _("qdemanager.log"),
+                        _("Log files [*.log] |*.log|Text files [*.txt] |*.txt|All files [*.*] |*.*"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const wxString path = dialog.GetPath();
+    // The log's whole text as it shows it, byte for byte in UTF-8. (The
+    // strings are held: a converted buffer may point into its string.)
+    const wxString shown = TextCtrl1->GetValue();
+    const wxScopedCharBuffer text = shown.utf8_str();
+    const wxScopedCharBuffer file = path.utf8_str();
+    std::string reason;
+    if (!qde::platform::write_file(std::string(file.data(), file.length()),
+                                        std::string(text.data(), text.length()), &reason)) {
+        wxMessageBox(wxString::Format(_("The log could not be saved to %s:\n%s"), path,
+                                      wxString::FromUTF8(reason)),
+                     _("Save Log As"), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void QD_ETH_ManagerDialog::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'L') {
+        wxCommandEvent clear;
+        OnClearLogClick(clear);
+        return;
+    }
+    event.Skip();
 }

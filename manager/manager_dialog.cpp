@@ -171,7 +171,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     StaticText7 = new wxStaticText(Panel3, ID_STATICTEXT7, _("Protocol:"), wxPoint(221, 20), wxDefaultSize,
                                    0, _T("ID_STATICTEXT7"));
     TextCtrl7 = new wxTextCtrl(Panel3, ID_TEXTCTRL7, _("12 34 56 78 90"), wxPoint(8, 104), wxSize(512, 21),
-                               0, wxDefaultValidator, _T("ID_TEXTCTRL7"));
+                               wxTE_PROCESS_ENTER, wxDefaultValidator, _T("ID_TEXTCTRL7"));
     StaticText5 = new wxStaticText(Panel3, ID_STATICTEXT5, _("IP:"), wxPoint(8, 20), wxDefaultSize, 0,
                                    _T("ID_STATICTEXT5"));
     Button6 = new wxButton(Panel3, ID_BUTTON6, _("Send"), wxPoint(8, 130), wxSize(91, 23), 0,
@@ -240,6 +240,7 @@ QD_ETH_ManagerDialog::QD_ETH_ManagerDialog(wxWindow* parent, wxWindowID)
     Connect(ID_BUTTON5, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnOpenClick));
     Connect(ID_COMBOBOX1, wxEVT_COMBOBOX, wxCommandEventHandler(QD_ETH_ManagerDialog::OnProtocolSelect));
     Connect(ID_BUTTON6, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnSendClick));
+    Connect(ID_TEXTCTRL7, wxEVT_TEXT_ENTER, wxCommandEventHandler(QD_ETH_ManagerDialog::OnDataEnter));
     Connect(ID_COMBOBOX2, wxEVT_COMBOBOX, wxCommandEventHandler(QD_ETH_ManagerDialog::OnFormatSelect));
     Connect(ID_BUTTON7, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnConnectClick));
     Connect(ID_BUTTON8, wxEVT_BUTTON, wxCommandEventHandler(QD_ETH_ManagerDialog::OnDisconnectClick));

@@ -104,6 +104,11 @@ private:
     // Shell (manager_dialog.cpp, log_view.cpp, about_dialog.cpp)
     void OnAboutClick(wxCommandEvent& event);
     void OnClearLogClick(wxCommandEvent& event);
+    // The log's context menu adds "Save Log As..." to Copy and Select All;
+    // Ctrl+L anywhere in the window clears the log.
+    void OnLogContextMenu(wxContextMenuEvent& event);
+    void OnSaveLogAsClick(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnProtocolSelect(wxCommandEvent& event);
     void OnFormatSelect(wxCommandEvent& event);
     void CreateLogView();
@@ -118,6 +123,8 @@ private:
     void OnConfigClick(wxCommandEvent& event);
     void OnGridCellLeftClick(wxGridEvent& event);
     void OnGridLeftDClick(wxMouseEvent& event);
+    // Copies the one selected device's addresses into the two pages.
+    void CopySelectedDevice();
     // Sizes the table's columns to their texts; Name takes the rest.
     void FitDeviceColumns();
 
@@ -131,6 +138,8 @@ private:
     void OnConnectClick(wxCommandEvent& event);
     void OnDisconnectClick(wxCommandEvent& event);
     void OnSendClick(wxCommandEvent& event);
+    // Enter in the data field sends, as the Send button does.
+    void OnDataEnter(wxCommandEvent& event);
     void OnSocketEvent(wxSocketEvent& event);
     void CreateTerminal();
     void DrainTerminalInput();
@@ -206,6 +215,9 @@ private:
     // a second Connect is refused then, and socket events are held back until
     // the result is logged.
     bool terminalConnecting = false;
+    // Set from a Connect that succeeded to its Disconnect or loss: the toolkit
+    // also reports a connection that failed as lost, after Connect is done.
+    bool terminalLinked = false;
     int terminalHeldEvents = 0;  // wxSOCKET_*_FLAG bits
 
     wxDECLARE_EVENT_TABLE();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves screenshots of the device manager under its own Xvfb server:
-#   main-firmware.png (Firmware Update page), main-terminal.png (Terminal page)
-#   and about.png (the About dialog), in DIR (default build/screenshots).
+#   main-firmware.png (Firmware Update page), main-terminal.png (Terminal page),
+#   about.png (the About dialog) and main-enlarged.png (the window made larger,
+#   Terminal page), in DIR (default build/screenshots).
 # Usage: scripts/screenshot.sh [DIR]   (builds qdemanager first if needed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,4 +48,12 @@ about=$(wait_window "About")
 sleep 0.5
 import -window "$about" "$out/about.png"
 
-echo "screenshots in $out: main-firmware.png main-terminal.png about.png"
+# Escape closes About; then the main window grows by 300 x 200.
+xdotool mousemove --window "$about" 50 50 key Escape
+for _ in $(seq 50); do xdotool search --name "^About\$" >/dev/null 2>&1 || break; sleep 0.1; done
+read -r width height < <(xdotool getwindowgeometry "$main" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+xdotool windowsize "$main" $((width + 300)) $((height + 200))
+sleep 1
+import -window "$main" "$out/main-enlarged.png"
+
+echo "screenshots in $out: main-firmware.png main-terminal.png about.png main-enlarged.png"

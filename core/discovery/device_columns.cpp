@@ -4,7 +4,7 @@
 
 namespace qde::discovery {
 
-ColumnWidths FitDeviceColumns(int available, const ColumnWidths& needed) {
+ColumnWidths fit_device_columns(int available, const ColumnWidths& needed) {
   ColumnWidths widths = needed;
   const int rest = available - needed[1] - needed[2] - needed[3];
   widths[0] = std::max(rest, needed[0]);

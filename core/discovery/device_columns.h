@@ -13,6 +13,6 @@ using ColumnWidths = std::array<int, 4>;
 // table has for its columns. IP, MAC and Firmware get what they need; Name
 // gets what is left, and at least what it needs, so a narrow table scrolls
 // rather than hide the Name column.
-ColumnWidths FitDeviceColumns(int available, const ColumnWidths& needed);
+ColumnWidths fit_device_columns(int available, const ColumnWidths& needed);
 
 }  // namespace qde::discovery

@@ -1,5 +1,8 @@
 #include "core/discovery/device_selection.h"
 
+#include <algorithm>
+#include <set>
+
 namespace qde::discovery {
 
 bool is_copyable_device(const std::string& ip, const std::string& mac) {
@@ -7,28 +10,26 @@ bool is_copyable_device(const std::string& ip, const std::string& mac) {
 }
 
 ConfigTarget choose_config_row(const std::vector<int>& rows,
-                             const std::vector<std::pair<int, int>>& blocks) {
+                               const std::vector<std::pair<int, int>>& blocks) {
+  // The rows themselves, however the grid reports them: a whole row may come
+  // as a row, as a block, or as both.
+  std::set<int> selected(rows.begin(), rows.end());
+  for (const auto& [top, bottom] : blocks)
+    for (int r = std::min(top, bottom); r <= std::max(top, bottom); ++r) selected.insert(r);
+
   ConfigTarget t;
-  if (rows.size() == 1) {
-    t.row = rows.front();
+  if (selected.size() == 1) {
+    t.row = *selected.begin();
     return t;
   }
-  if (blocks.empty()) {
-    t.text = rows.empty() ? kSelectDeviceText : kSelectOneDeviceText;
+  if (selected.empty()) {
+    t.text = kSelectDeviceText;
     t.caption = kNoSelectionCaption;
     return t;
   }
-  if (blocks.size() >= 2) {
-    t.text = kSelectOneDeviceText;
-    t.caption = kTooManyDevicesCaption;
-    return t;
-  }
-  if (blocks.front().first != blocks.front().second) {
-    t.text = kSelectOneDeviceText;
-    t.caption = kNoSelectionCaption;
-    return t;
-  }
-  t.row = blocks.front().first;
+  const bool one_run = *selected.rbegin() - *selected.begin() + 1 == static_cast<int>(selected.size());
+  t.text = kSelectOneDeviceText;
+  t.caption = one_run ? kNoSelectionCaption : kTooManyDevicesCaption;
   return t;
 }
 

@@ -18,11 +18,15 @@ struct ConfigTarget {
   const char* caption = "";   // message box caption when refused
 };
 
-// The candidate row for Config. rows: the whole rows the grid reports selected;
-// blocks: the selected blocks as (top row, bottom row). Exactly one whole row
-// is taken as the candidate, as a block of one row is.
+// The one selected row, for Config and for copying a device's addresses.
+// rows: the whole rows the grid reports selected; blocks: the selected blocks
+// as (top row, bottom row). Only the rows they cover count, not how the grid
+// reports them or how the user selected them: exactly one row is the
+// candidate; none is "Please select device."; several are "Please select only
+// one device.", under "No selection" when they lie next to each other and
+// under "Too many devices" when they are apart.
 ConfigTarget choose_config_row(const std::vector<int>& rows,
-                             const std::vector<std::pair<int, int>>& blocks);
+                               const std::vector<std::pair<int, int>>& blocks);
 
 constexpr const char* kSelectDeviceText = "Please select device.";
 constexpr const char* kSelectOneDeviceText = "Please select only one device.";

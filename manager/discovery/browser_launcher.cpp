@@ -1,5 +1,6 @@
 #include "manager/discovery/browser_launcher.h"
 
+#include <wx/log.h>
 #include <wx/utils.h>
 
 namespace qde::discovery {
@@ -13,12 +14,12 @@ BrowserLauncher& Launcher()
 
 }  // namespace
 
-void LaunchBrowser(const wxString& url)
+bool LaunchBrowser(const wxString& url)
 {
     if (Launcher())
-        Launcher()(url);
-    else
-        wxLaunchDefaultBrowser(url);
+        return Launcher()(url);
+    wxLogNull quiet;
+    return wxLaunchDefaultBrowser(url);
 }
 
 void SetBrowserLauncher(BrowserLauncher launcher)

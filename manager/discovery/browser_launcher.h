@@ -7,10 +7,13 @@
 
 namespace qde::discovery {
 
-using BrowserLauncher = std::function<void(const wxString& url)>;
+// Starts a browser on url without waiting for it; false when none could be started.
+using BrowserLauncher = std::function<bool(const wxString& url)>;
 
-// Starts the browser on url without waiting for it; the result is not looked at.
-void LaunchBrowser(const wxString& url);
+// Starts the desktop's default browser on url (or the launcher put in its
+// place); false when no browser could be started. The toolkit's own message
+// about it is not shown: the caller says what to do instead.
+bool LaunchBrowser(const wxString& url);
 
 // Replaces the launcher; an empty function restores the default browser.
 void SetBrowserLauncher(BrowserLauncher launcher);

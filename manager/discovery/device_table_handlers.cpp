@@ -1,5 +1,6 @@
-// The device table: a click copies a device's addresses into the Firmware
-// Update and Terminal pages; Config or a double click opens its web page.
+// The device table: its columns fitted to their texts; a click copies a
+// device's addresses into the Firmware Update and Terminal pages; Config or a
+// double click opens its web page.
 #include "manager/manager_dialog.h"
 
 #include <wx/grid.h>
@@ -38,6 +39,20 @@ wxString WidestMacText(const wxWindow& window, const wxFont& font)
     return pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair;
 }
 
+// What the grid holds selected, read by the one rule for Config and copying.
+ConfigTarget SelectedDevice(wxGrid& grid)
+{
+    std::vector<int> rows;
+    for (int r : grid.GetSelectedRows())
+        rows.push_back(r);
+    std::vector<std::pair<int, int>> blocks;
+    const wxGridCellCoordsArray tops = grid.GetSelectionBlockTopLeft();
+    const wxGridCellCoordsArray bottoms = grid.GetSelectionBlockBottomRight();
+    for (size_t k = 0; k < tops.size() && k < bottoms.size(); ++k)
+        blocks.emplace_back(tops[k].GetRow(), bottoms[k].GetRow());
+    return choose_config_row(rows, blocks);
+}
+
 }  // namespace
 
 void QD_ETH_ManagerDialog::FitDeviceColumns()
@@ -63,7 +78,7 @@ void QD_ETH_ManagerDialog::FitDeviceColumns()
     for (int& w : needed) w += kColumnMargin;
 
     const int available = Grid1->GetClientSize().x - Grid1->GetRowLabelSize();
-    const ColumnWidths widths = qde::discovery::FitDeviceColumns(available, needed);
+    const ColumnWidths widths = fit_device_columns(available, needed);
     bool changed = false;
     for (int col = 0; col < 4; ++col) changed |= Grid1->GetColSize(col) != widths[col];
     if (!changed) return;
@@ -76,7 +91,21 @@ void QD_ETH_ManagerDialog::OnGridCellLeftClick(wxGridEvent& event)
 {
     // The grid's own handling (moving the cursor, selecting) still runs after us.
     event.Skip();
-    const int row = event.GetRow();
+    Grid1->ClearSelection();
+    Grid1->SelectRow(event.GetRow());
+    // A plain click leaves the clicked row selected. A Ctrl or Shift click
+    // goes on to change the selection in the grid's own handling, so the
+    // addresses are copied from what is selected once that is done.
+    if (event.ControlDown() || event.ShiftDown())
+        CallAfter(&QD_ETH_ManagerDialog::CopySelectedDevice);
+    else
+        CopySelectedDevice();
+}
+
+void QD_ETH_ManagerDialog::CopySelectedDevice()
+{
+    const int row = SelectedDevice(*Grid1).row;
+    if (row < 0) return;
     const wxString ip = Grid1->GetCellValue(row, 1);
     const wxString mac = Grid1->GetCellValue(row, 2);
     if (is_copyable_device(ip.ToStdString(wxConvUTF8), mac.ToStdString(wxConvUTF8))) {
@@ -84,22 +113,11 @@ void QD_ETH_ManagerDialog::OnGridCellLeftClick(wxGridEvent& event)
         TextCtrl3->SetValue(ip);
         TextCtrl5->SetValue(ip);
     }
-    Grid1->ClearSelection();
-    Grid1->SelectRow(row);
 }
 
 void QD_ETH_ManagerDialog::OnConfigClick(wxCommandEvent&)
 {
-    std::vector<int> rows;
-    for (int r : Grid1->GetSelectedRows())
-        rows.push_back(r);
-    std::vector<std::pair<int, int>> blocks;
-    const wxGridCellCoordsArray tops = Grid1->GetSelectionBlockTopLeft();
-    const wxGridCellCoordsArray bottoms = Grid1->GetSelectionBlockBottomRight();
-    for (size_t k = 0; k < tops.size() && k < bottoms.size(); ++k)
-        blocks.emplace_back(tops[k].GetRow(), bottoms[k].GetRow());
-
-    const ConfigTarget target = choose_config_row(rows, blocks);
+    const ConfigTarget target = SelectedDevice(*Grid1);
     const wxString ip = target.row >= 0 ? Grid1->GetCellValue(target.row, 1) : wxString();
     if (target.row < 0 || ip.empty()) {
         const char* text = target.row < 0 ? target.text : kSelectDeviceText;
@@ -108,7 +126,14 @@ void QD_ETH_ManagerDialog::OnConfigClick(wxCommandEvent&)
         return;
     }
     TextCtrl1->AppendText(_("\nConfiguration webpage http://") + ip);
-    LaunchBrowser(wxString("http://") + ip);
+    const wxString url = wxString("http://") + ip;
+    if (!LaunchBrowser(url)) {
+        // The address stays in the log, where it can be copied.
+        TextCtrl1->AppendText(wxString::Format(_("\nNo web browser could be started: open %s by hand"), url));
+        wxMessageBox(wxString::Format(_("No web browser could be started.\nOpen this address in a browser:\n%s"),
+                                      url),
+                     _("Config"), wxOK | wxICON_INFORMATION);
+    }
 }
 
 void QD_ETH_ManagerDialog::OnGridLeftDClick(wxMouseEvent&)

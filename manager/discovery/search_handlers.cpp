@@ -65,6 +65,11 @@ int SearchDevices(wxWindow* window, LogControl* log, wxGrid* grid)
     const SearchResult result = search(transport, SearchSettings{}, filler);
     if (result.no_query_socket) {
         log->AppendText(_("\nNo free sockets"));
+        // Why, in one line: the first interface's bind failure (with the
+        // privilege hint when the port was refused), or that there is none.
+        log->AppendText(result.socket_failures.empty()
+                            ? _("\nno usable IPv4 interface: this host has no address but 0.0.0.0 and 127.0.0.1")
+                            : "\n" + wxString::FromUTF8(result.socket_failures.front()));
         return 0;
     }
     if (!result.ssdp_error.empty()) {

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
 #include <wx/intl.h>
@@ -71,6 +72,9 @@ void QD_ETH_ManagerDialog::OnFirmwareUpdateClick(wxCommandEvent&)
     AppendLog(command);
 
     MyPipedProcess* process = new MyPipedProcess(this, command, firmwareTimeoutMs);
+    // Read as qdeflash will read it; an unreadable file gets no summary.
+    const wxULongLong imageSize = wxFileName::GetSize(TextCtrl4->GetValue());
+    if (imageSize != wxInvalidSize) process->SetImageSize(imageSize.GetValue());
     // Registered and timed before the start: a child that has ended by the
     // time the start returns has its end handled inside the start, and the
     // process object is gone afterwards.

@@ -5,6 +5,7 @@
 #include <wx/stream.h>
 
 #include "core/firmware/progress_line.h"
+#include "core/firmware/update_summary.h"
 #include "manager/manager_dialog.h"
 
 using namespace qde::firmware;
@@ -31,9 +32,14 @@ MyProcess::MyProcess(QD_ETH_ManagerDialog* parent, const wxString& cmd)
 void MyProcess::OnTerminate(int, int status)
 {
     if (ownerDialog) {
-        if (status == 0)
+        if (status == 0) {
             ownerDialog->AppendLog(_("Firmware upgraded successfully"));
-        else
+            if (imageBytes) {
+                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started);
+                ownerDialog->AppendLog(wxString::FromUTF8(update_summary(*imageBytes, elapsed)));
+            }
+        } else
             ownerDialog->AppendLog(_("Update firmware: failed"), wxColour(_("RED")));
     }
     delete this;

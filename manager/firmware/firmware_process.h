@@ -7,6 +7,8 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,9 +27,15 @@ public:
     // nothing of the child reaches it, and the child's end only frees this object.
     void Orphan();
 
+    // The size of the image the child delivers: a successful end is then
+    // followed by its summary (size, time since this object was made, rate).
+    void SetImageSize(std::uint64_t bytes) { imageBytes = bytes; }
+
 protected:
     QD_ETH_ManagerDialog* ownerDialog;  // not owned; null once orphaned
     wxString commandLine;
+    std::optional<std::uint64_t> imageBytes;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 class MyPipedProcess : public MyProcess {

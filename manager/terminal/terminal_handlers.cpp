@@ -116,6 +116,7 @@ void QD_ETH_ManagerDialog::OnConnectClick(wxCommandEvent&)
         connected = socket->IsConnected();
     }
 
+    terminalLinked = connected;
     if (connected) {
         TextCtrl1->AppendText(_(" succeeded"));
         Button8->Enable();
@@ -144,6 +145,7 @@ void QD_ETH_ManagerDialog::OnDisconnectClick(wxCommandEvent&)
 {
     if (!socket->IsConnected()) return;
     socket->Close();
+    terminalLinked = false;
     Button8->Disable();
     Button7->Enable();
     TextCtrl1->AppendText(_("\nDisconnect"));
@@ -158,6 +160,8 @@ void QD_ETH_ManagerDialog::OnSocketEvent(wxSocketEvent& event)
             terminalHeldEvents |= wxSOCKET_LOST_FLAG;
             return;
         }
+        if (!terminalLinked) return;  // a failed Connect's socket, or one already closed
+        terminalLinked = false;
         Button8->Disable();
         Button7->Enable();
         Button6->Disable();
@@ -264,4 +268,10 @@ void QD_ETH_ManagerDialog::OnSendClick(wxCommandEvent&)
     }
     if (!WriteTerminal(bytes))
         Alert(_("The data could not be sent: the device does not take it or the connection is broken."));
+}
+
+void QD_ETH_ManagerDialog::OnDataEnter(wxCommandEvent& event)
+{
+    // Sending needs a connection, as the Send button does.
+    if (Button6->IsEnabled()) OnSendClick(event);
 }

@@ -154,7 +154,17 @@ int Probe(QD_ETH_ManagerDialog* dialog, const std::string& image, bool terminal)
             return log.Contains("Firmware upgraded successfully") || log.Contains("Update firmware: failed");
         },
         90s);
-    std::printf("flash: %s\n", ended ? LastLogLine(dialog).c_str() : "did not end");
+    if (ended) {
+        // The outcome, and after a success the line with size, time and rate.
+        const std::string log = Utf8(LogText(dialog));
+        size_t at = log.find("Firmware upgraded successfully");
+        if (at == std::string::npos) at = log.find("Update firmware: failed");
+        const size_t end = log.find('\n', at);
+        std::printf("flash: %s\n", log.substr(at, end - at).c_str());
+        if (end != std::string::npos) std::printf("flash summary: %s\n", log.substr(end + 1).c_str());
+    } else {
+        std::printf("flash: did not end\n");
+    }
     std::printf("gauge: %d\n", Get<wxGauge>(dialog, "ID_GAUGE1").GetValue());
     std::fflush(stdout);
 

@@ -97,6 +97,8 @@ TEST(Demo, EveryFeatureWorksAndNothingIsLeftBehind) {
   EXPECT_NE(demo.out.find("terminal: 10.77.0.13 QD-VMPC-KSA: echoed\n"), std::string::npos) << demo.out;
 
   EXPECT_NE(demo.out.find("flash: Firmware upgraded successfully\n"), std::string::npos) << demo.out << demo.err;
+  EXPECT_TRUE(std::regex_search(demo.out, std::regex("flash summary: 65536 bytes in [0-9]+\\.[0-9] s \\([0-9]+ KiB/s\\)\n")))
+      << demo.out;
   EXPECT_NE(demo.out.find("gauge: 100\n"), std::string::npos) << demo.out;
   EXPECT_NE(demo.out.find("page: Image size: 65536 bytes\n"), std::string::npos) << demo.out;
   EXPECT_TRUE(std::regex_search(demo.out, std::regex("page: CRC-32: 0x[0-9a-f]{8}\n"))) << demo.out;

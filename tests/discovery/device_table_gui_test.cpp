@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <string>
@@ -23,7 +24,10 @@ protected:
     {
         ManagerDialogTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        qde::discovery::SetBrowserLauncher([this](const wxString& url) { urls.push_back(url); });
+        qde::discovery::SetBrowserLauncher([this](const wxString& url) {
+            urls.push_back(url);
+            return browserStarts;
+        });
         // Rows as the search writes them, with the odd cases of the rules.
         const char* rows[][4] = {
             {"Boiler", "192.168.0.20", "00:1a:b6:00:12:34", "258"},   // 0
@@ -47,7 +51,32 @@ protected:
         ManagerDialogTest::TearDown();
     }
 
+    // A click of the real pointer on the grid, with Ctrl or Shift held if asked.
+    void PointerClick(wxWindow& w, wxPoint point, int modifier = 0)
+    {
+        wxUIActionSimulator input;
+        input.MouseMove(w.ClientToScreen(point));
+        qde::gui::Pump();
+        if (modifier) input.KeyDown(modifier);
+        input.MouseClick();
+        if (modifier) input.KeyUp(modifier);
+        qde::gui::Pump();
+    }
+    void ClickCell(int row, int modifier = 0)
+    {
+        auto& grid = Get<wxGrid>("ID_GRID1");
+        const wxRect cell = grid.CellToRect(row, 1);
+        PointerClick(*grid.GetGridWindow(), cell.GetPosition() + wxPoint(5, 5), modifier);
+    }
+    void ClickRowLabel(int row, int modifier = 0)
+    {
+        auto& grid = Get<wxGrid>("ID_GRID1");
+        PointerClick(*grid.GetGridRowLabelWindow(),
+                     wxPoint(grid.GetRowLabelSize() / 2, grid.CellToRect(row, 0).y + 5), modifier);
+    }
+
     std::vector<wxString> urls;
+    bool browserStarts = true;
 };
 
 TEST_F(DeviceTableTest, ClickCopiesTheAddressesOfADevice)
@@ -122,7 +151,7 @@ TEST_F(DeviceTableTest, ConfigActsOnExactlyOneSelectedDevice)
              g.SelectRow(1);
              g.SelectRow(2, true);
          },
-         false, nullptr, "Please select only one device.", "Too many devices"},
+         false, nullptr, "Please select only one device.", "No selection"},
         {"block over rows 2 to 4", [](wxGrid& g) { g.SelectBlock(2, 0, 4, 3); }, false, nullptr,
          "Please select only one device.", "No selection"},
         {"two separate blocks",
@@ -166,6 +195,77 @@ TEST_F(DeviceTableTest, ConfigActsOnExactlyOneSelectedDevice)
 }  // namespace
 
 namespace {
+
+TEST_F(DeviceTableTest, ConfigWithoutABrowserGivesTheAddressToOpenByHand)
+{
+    browserStarts = false;
+    qde::gui::TakeLogMessages();
+    ClickGridCell(0, 1);
+    Click("ID_BUTTON2");
+    ASSERT_TRUE(qde::gui::Pump());
+    EXPECT_EQ(urls, std::vector<wxString>{"http://192.168.0.20"});
+    ASSERT_EQ(modals.seen().size(), 1u);
+    EXPECT_EQ(modals.seen()[0].message,
+              "No web browser could be started.\nOpen this address in a browser:\nhttp://192.168.0.20");
+    EXPECT_EQ(LogText(),
+              "\nConfiguration webpage http://192.168.0.20"
+              "\nNo web browser could be started: open http://192.168.0.20 by hand");
+    EXPECT_TRUE(qde::gui::TakeLogMessages().empty()) << "the toolkit's own message came too";
+}
+
+// Rows picked with the real pointer, in each way the grid offers: Config
+// follows one rule, and the addresses copied are those of what is selected.
+TEST_F(DeviceTableTest, PointerSelectionsFollowOneRule)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> select;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"row labels 2 and 3, the second with Ctrl",
+         [&] {
+             ClickRowLabel(1);
+             ClickRowLabel(2, WXK_CONTROL);
+         },
+         "No selection"},
+        {"cells of rows 2 to 4, the last with Shift",
+         [&] {
+             ClickCell(1);
+             ClickCell(3, WXK_SHIFT);
+         },
+         "No selection"},
+        {"row labels 1 and 3, the second with Ctrl",
+         [&] {
+             ClickRowLabel(0);
+             ClickRowLabel(2, WXK_CONTROL);
+         },
+         "Too many devices"},
+    };
+    auto& grid = Get<wxGrid>("ID_GRID1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        grid.ClearSelection();
+        modals.clear();
+        c.select();
+        Click("ID_BUTTON2");
+        ASSERT_EQ(modals.seen().size(), 1u);
+        EXPECT_EQ(modals.seen()[0].message, "Please select only one device.");
+        EXPECT_EQ(modals.seen()[0].caption, c.caption);
+        EXPECT_TRUE(urls.empty());
+    }
+
+    // Ctrl+click on a second device: the fields show the device that is
+    // selected afterwards, or keep the first one when none is.
+    grid.ClearSelection();
+    ClickCell(0);
+    ASSERT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL3").GetValue(), "192.168.0.20");
+    ClickCell(2, WXK_CONTROL);
+    const bool second = grid.IsInSelection(2, 0) && !grid.IsInSelection(0, 0);
+    EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL3").GetValue(), second ? "1.2.3.4" : "192.168.0.20");
+    EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL2").GetValue(), second ? "00:1a:b6:00:00:02" : "00:1a:b6:00:12:34");
+    EXPECT_EQ(Get<wxTextCtrl>("ID_TEXTCTRL5").GetValue(), second ? "1.2.3.4" : "192.168.0.20");
+}
 
 // A user double-clicks the device's row itself, not the grid's frame.
 TEST_F(DeviceTableTest, PointerDoubleClickOnADeviceCellOpensItsPage)

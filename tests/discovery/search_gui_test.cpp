@@ -24,6 +24,7 @@
 #include "tests/support/child.h"
 #include "tests/support/netns.h"
 #include "tests/support/require.h"
+#include "tests/support/without_capability.h"
 
 namespace {
 
@@ -297,11 +298,29 @@ TEST_F(SearchTest, LoopbackOnlyHostHasNoFreeSockets)
 
     Get<wxGrid>("ID_GRID1").SetCellValue(0, 1, "10.0.0.1");
     Search();
-    EXPECT_EQ(LogText(), kStart + "\nNo free sockets\nSearch completed. Not found any devices");
+    EXPECT_EQ(LogText(), kStart +
+                             "\nNo free sockets"
+                             "\nno usable IPv4 interface: this host has no address but 0.0.0.0 and 127.0.0.1"
+                             "\nSearch completed. Not found any devices");
     for (const Row& row : Rows()) EXPECT_EQ(row, Row(4, ""));
     char buf[512];
     EXPECT_LT(recv(listener, buf, sizeof buf, MSG_DONTWAIT), 0) << "an M-SEARCH was sent";
     close(listener);
+}
+
+// A user without the privilege to bind port 23 learns why and what to do.
+TEST_F(SearchTest, WithoutThePrivilegeTheLogSaysWhyAndHowToGrantIt)
+{
+    auto dev = Link("eth0", "10.9.0.", true);
+    qde::testing::WithoutBindCapability user;
+    ASSERT_TRUE(user.ok());
+    Search();
+    EXPECT_EQ(LogText(), kStart +
+                             "\nNo free sockets"
+                             "\ncannot bind UDP port 23 on 10.9.0.1: Permission denied (ports below 1024 need root "
+                             "or the cap_net_bind_service capability, for example: setcap "
+                             "cap_net_bind_service=ep <program>)"
+                             "\nSearch completed. Not found any devices");
 }
 
 TEST_F(SearchTest, DevicesBehindEitherOfTwoInterfacesAreFound)

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <random>
+#include <regex>
 
 #include "tests/discovery/enter_netns.h"
 #include "tests/firmware/firmware_fixture.h"
@@ -114,10 +115,17 @@ TEST_F(FirmwareEndToEnd, AnUpdateDeliversTheImageByteForByte)
     ClickUpdate(kDeviceIp, file.string());
     ASSERT_TRUE(WaitForOutcome(30s)) << LogText();
 
-    // qdeflash's version and progress lines stay out of the log.
+    // qdeflash's version and progress lines stay out of the log; the outcome
+    // is followed by the image's size, the time it took and the rate.
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u) << LogText();
+    const std::string summary = lines.back();
+    lines.pop_back();
     const std::vector<std::string> expected = {"", Command(kDeviceIp, file.string()),
                                                "Firmware upgraded successfully"};
-    EXPECT_EQ(LogLines(), expected);
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(std::regex_match(summary, std::regex(R"(204877 bytes in [0-9]+\.[0-9] s \([0-9]+ KiB/s\))")))
+        << summary;
     EXPECT_EQ(gaugeAtOutcome, 100);
     ASSERT_TRUE(sim->wait(10s));
     EXPECT_EQ(sim->exit_code(), 0) << sim->err();

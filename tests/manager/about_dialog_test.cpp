@@ -190,16 +190,27 @@ TEST_F(AboutTest, EscapeClosesIt)
     EXPECT_FALSE(forced) << "Escape did not close the About dialog";
 }
 
-TEST(AboutLogoPath, PrefersTheWorkingDirectory)
+TEST(AboutLogoPath, WorkingDirectoryThenBesideTheProgramThenItsShareFolder)
 {
     const wxString previous = wxGetCwd();
-    const wxString dir = wxFileName::CreateTempFileName("qde-logo");
-    wxRemoveFile(dir);
-    ASSERT_TRUE(wxFileName::Mkdir(dir));
-    ASSERT_TRUE(wxSetWorkingDirectory(dir));
-    EXPECT_EQ(AboutLogoPath(), "qdep.qdp");  // nothing anywhere: the bare name, whose load then fails
+    const wxString root = wxFileName::CreateTempFileName("qde-logo");
+    wxRemoveFile(root);
+    for (const char* sub : {"/work", "/bin", "/share/qdeth"})
+        ASSERT_TRUE(wxFileName::Mkdir(root + sub, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxSetWorkingDirectory(root + "/work"));
+    const wxString program = root + "/bin";
+
+    EXPECT_EQ(AboutLogoPath(program), "qdep.qdp");  // nothing anywhere: the bare name, whose load then fails
+    wxFFile(root + "/share/qdeth/qdep.qdp", "w").Write("x");
+    EXPECT_EQ(AboutLogoPath(program), root + "/share/qdeth/qdep.qdp");  // installed
+    wxFFile(root + "/bin/qdep.qdp", "w").Write("x");
+    EXPECT_EQ(AboutLogoPath(program), root + "/bin/qdep.qdp");  // beside the program
     wxFFile("qdep.qdp", "w").Write("x");
-    EXPECT_EQ(AboutLogoPath(), "qdep.qdp");
+    EXPECT_EQ(AboutLogoPath(program), "qdep.qdp");  // the working directory first
+
+    // The manager of the build tree has its logo beside it.
+    wxRemoveFile("qdep.qdp");
+    EXPECT_EQ(AboutLogoPath(QDEMANAGER_DIR), wxString(QDEMANAGER_DIR) + "/qdep.qdp");
     wxSetWorkingDirectory(previous);
-    wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+    wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
 }

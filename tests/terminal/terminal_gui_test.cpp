@@ -9,7 +9,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <sstream>
@@ -204,11 +206,49 @@ TEST_F(TerminalPage, RefusedConnectionFailsOnTheSameLine) {
     modals.clear();
     Get<wxTextCtrl>("ID_TEXTCTRL5").SetValue("127.0.0.1");
     Get<wxTextCtrl>("ID_TEXTCTRL6").SetValue(port);
-    Click("ID_BUTTON7");
+    // Pressed from the running event loop, as a user does: the toolkit's wait
+    // for the connection then watches the socket through that loop.
+    bool done = false;
+    dialog->CallAfter([&] {
+      Click("ID_BUTTON7");
+      done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done; }, 15s));
     EXPECT_TRUE(LogText().EndsWith(kTrying + " failed")) << LogText();
     EXPECT_EQ(Messages(), std::vector<wxString>{"Can't connect to the specified host"});
     ExpectButtons(true, false, false, "after the failure");
+    // The toolkit reports the failed socket as lost once the handler is done:
+    // a connection that never was is not announced as ended.
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(LogText().EndsWith(kTrying + " failed")) << LogText();
+    ExpectButtons(true, false, false, "after the failed socket's last events");
   }
+}
+
+TEST_F(TerminalPage, EnterInTheDataFieldSendsAsSendDoes) {
+  Device device({"--terminal-mode", "echo"});
+  Get<wxNotebook>("ID_NOTEBOOK1").SetSelection(1);
+  auto& field = Get<wxTextCtrl>("ID_TEXTCTRL7");
+  auto enter = [&](const wxString& text) {
+    field.SetValue(text);
+    field.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return field.HasFocus(); }));
+    wxUIActionSimulator().Char(WXK_RETURN);
+    qde::gui::Pump();
+  };
+  // Without a connection there is nothing to send to, as Send is greyed.
+  enter("41 42");
+  EXPECT_TRUE(modals.seen().empty());
+  EXPECT_EQ(LogText(), "");
+
+  ConnectOk(device, kRaw);
+  SelectComboItem("ID_COMBOBOX2", kHex);
+  enter("41 42");
+  EXPECT_TRUE(DeviceGot(device, 2));
+  EXPECT_EQ(device.received(), (Bytes{0x41, 0x42}));
+  enter("4");
+  EXPECT_EQ(Messages(), std::vector<wxString>{kBadHex});
+  EXPECT_EQ(field.GetValue(), "4");
 }
 
 // An empty IP field must not reach this machine through the unset address
