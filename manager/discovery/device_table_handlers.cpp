@@ -75,7 +75,7 @@ void QD_ETH_ManagerDialog::FitDeviceColumns()
     // Room for any address before the first search has written one.
     needed[1] = std::max(needed[1], width("255.255.255.255", cellFont));
     needed[2] = std::max(needed[2], width(WidestMacText(*Grid1, cellFont), cellFont));
-    for (int& w : needed) w += kColumnMargin;
+    for (int& w : needed) w += Grid1->FromDIP(kColumnMargin);
 
     const int available = Grid1->GetClientSize().x - Grid1->GetRowLabelSize();
     const ColumnWidths widths = fit_device_columns(available, needed);
