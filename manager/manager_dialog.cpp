@@ -1,7 +1,7 @@
 #include "manager/manager_dialog.h"
 
-#include "manager/window_icon.h"
 #include "manager/accessible_names.h"
+#include "manager/window_icon.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

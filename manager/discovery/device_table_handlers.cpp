@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -127,13 +128,16 @@ void QD_ETH_ManagerDialog::OnConfigClick(wxCommandEvent&)
     }
     TextCtrl1->AppendText(_("\nConfiguration webpage http://") + ip);
     const wxString url = wxString("http://") + ip;
-    if (!LaunchBrowser(url)) {
-        // The address stays in the log, where it can be copied.
-        TextCtrl1->AppendText(wxString::Format(_("\nNo web browser could be started: open %s by hand"), url));
+    // The opener may report its failure after the window has gone.
+    wxWeakRef<QD_ETH_ManagerDialog> self(this);
+    LaunchBrowser(url, [self, url] {
+        if (!self) return;
+        // The address also goes to the log, where it can be copied.
+        self->TextCtrl1->AppendText(wxString::Format(_("\nNo web browser could be started: open %s by hand"), url));
         wxMessageBox(wxString::Format(_("No web browser could be started.\nOpen this address in a browser:\n%s"),
                                       url),
                      _("Config"), wxOK | wxICON_INFORMATION);
-    }
+    });
 }
 
 void QD_ETH_ManagerDialog::OnGridLeftDClick(wxMouseEvent&)

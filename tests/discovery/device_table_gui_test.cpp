@@ -1,11 +1,16 @@
 // The device table on the real main window: what a click copies into the
 // Firmware Update and Terminal pages, and what Config and a double click do
-// for each kind of selection. The browser is replaced by a recorder.
+// for each kind of selection. The browser is replaced by a recorder, or the
+// desktop's opener by a script.
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +216,52 @@ TEST_F(DeviceTableTest, ConfigWithoutABrowserGivesTheAddressToOpenByHand)
               "\nConfiguration webpage http://192.168.0.20"
               "\nNo web browser could be started: open http://192.168.0.20 by hand");
     EXPECT_TRUE(qde::gui::TakeLogMessages().empty()) << "the toolkit's own message came too";
+}
+
+// The desktop's opener, xdg-open, here a script that records its arguments
+// and succeeds, or fails as it does on a desktop without a browser.
+TEST_F(DeviceTableTest, TheDesktopsOpenerGetsTheAddressAndItsFailureIsReported)
+{
+    qde::discovery::SetBrowserLauncher({});
+    char tmpl[] = "/tmp/qde_opener_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+    auto calls = [&] {
+        std::ifstream in(dir + "/calls");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    for (int status : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << "xdg-open exits with " << status);
+        std::ofstream(dir + "/xdg-open") << "#!/bin/sh\nprintf '%s|' \"$@\" >> " << dir << "/calls\necho >> " << dir
+                                        << "/calls\nexit " << status << "\n";
+        chmod((dir + "/xdg-open").c_str(), 0755);
+        Get<LogControl>("ID_TEXTCTRL1").Clear();
+        modals.clear();
+        const size_t before = calls().size();
+        ClickGridCell(0, 1);
+        Click("ID_BUTTON2");
+        ASSERT_TRUE(qde::gui::PumpUntil([&] { return calls().size() > before; }));
+        EXPECT_EQ(calls().back(), "http://192.168.0.20|");  // the address, as one argument
+        if (status == 0) {
+            qde::gui::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+            EXPECT_TRUE(modals.seen().empty());
+            EXPECT_EQ(LogText(), "\nConfiguration webpage http://192.168.0.20");
+        } else {
+            ASSERT_TRUE(qde::gui::PumpUntil([&] { return !modals.seen().empty(); }));
+            EXPECT_EQ(modals.seen()[0].message,
+                      "No web browser could be started.\nOpen this address in a browser:\nhttp://192.168.0.20");
+            EXPECT_EQ(LogText(),
+                      "\nConfiguration webpage http://192.168.0.20"
+                      "\nNo web browser could be started: open http://192.168.0.20 by hand");
+        }
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    std::filesystem::remove_all(dir);
 }
 
 // Rows picked with the real pointer, in each way the grid offers: Config
