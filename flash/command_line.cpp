@@ -3,11 +3,13 @@
 #include <getopt.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/flash/device_list.h"
 #include "core/flash/trace.h"
 #include "core/net/address.h"
 #include "core/net/byte_list.h"
@@ -16,6 +18,7 @@
 #include "flash/report.h"
 #include "flash/route.h"
 #include "platform/interfaces.h"
+#include "platform/read_file.h"
 #include "platform/udp_socket.h"
 
 namespace qde::flash {
@@ -31,6 +34,8 @@ constexpr int kNoMac = -347;
 constexpr int kNoIp = -357;
 
 constexpr long kLongestTimeLimit = 86400;  // seconds
+constexpr std::chrono::seconds kVerifyWait{60};  // without --timeout
+constexpr std::uint64_t kLargestDeviceFile = 1 << 20;
 
 constexpr char kUsage[] =
     "usage: qdeflash [options] file\n"
@@ -58,18 +63,31 @@ constexpr char kUsage[] =
     "  -L, --list-interfaces  list the IPv4 interfaces, then exit\n"
     "      --json             report each event as a JSON object on one line\n"
     "\n"
+    "Several devices in one run, instead of -i and -m:\n"
+    "      --device=mac,ip    a device to program (repeatable)\n"
+    "      --devices=list     the devices listed in this file, one per line:\n"
+    "                         mac ip [file], '#' starts a comment; a line's file\n"
+    "                         is served instead of the file operand\n"
+    "\n"
+    "After the update:\n"
+    "      --verify           wait (within --timeout, else 60 s) until each device\n"
+    "                         answers the device query, and show its version\n"
+    "      --expect-version=n fail unless that version is n (implies --verify)\n"
+    "\n"
     "Miscellaneous:\n"
     "  -V, --version          display program version information, then exit\n"
     "  -h, --help             display this help text, then exit\n"
     "\n"
     "Exit status: 0 delivered; 1 file, interface or address trouble; 2 interrupted,\n"
-    "or UDP port 67 taken; 3 UDP port 69 taken; 4 no socket for the magic packet;\n"
-    "5 no answer or no progress within --timeout; below 0 a command-line error.\n"
+    "or UDP port 67 taken; 3 UDP port 69 taken; 4 no socket for the magic packet\n"
+    "(or the query); 5 no answer or no progress within --timeout; 6 no answer after\n"
+    "the update; 7 another firmware version; with several devices, the status of\n"
+    "the first one in the list that failed; below 0 a command-line error.\n"
     "\n"
     "Support Information:\n"
     "Report any bugs to <qdeth-support@example.org>\n";
 
-enum LongOnly { kJsonOption = 0x100 };
+enum LongOnly { kJsonOption = 0x100, kDeviceOption, kDevicesOption, kVerifyOption, kExpectVersionOption };
 
 // What the command line asks for.
 struct Request {
@@ -84,11 +102,29 @@ struct Request {
   std::string image_path;
   std::chrono::seconds time_limit{0};
   std::string interface;
+  std::vector<DeviceEntry> devices;  // --device, in order
+  std::string devices_file;          // --devices
+  Verification verify;
 };
 
 bool all_zero(const std::uint8_t* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (bytes[i] != 0) return false;
+  return true;
+}
+
+// A firmware version: a decimal 32-bit signed number, nothing else.
+bool parse_version(const std::string& text, std::int32_t* out) {
+  std::size_t at = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (at == text.size() || text.size() - at > 10) return false;
+  long long value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+    value = value * 10 + (text[at] - '0');
+  }
+  if (text[0] == '-') value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  *out = static_cast<std::int32_t>(value);
   return true;
 }
 
@@ -117,6 +153,10 @@ Request parse(int argc, char** argv) {
       {"interface", required_argument, nullptr, 'I'},
       {"list-interfaces", no_argument, nullptr, 'L'},
       {"json", no_argument, nullptr, kJsonOption},
+      {"device", required_argument, nullptr, kDeviceOption},
+      {"devices", required_argument, nullptr, kDevicesOption},
+      {"verify", no_argument, nullptr, kVerifyOption},
+      {"expect-version", required_argument, nullptr, kExpectVersionOption},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -130,18 +170,21 @@ Request parse(int argc, char** argv) {
     r.message = message;
     opterr = 0;
   };
+  bool addressed = false;  // -i or -m given
   int opt;
   while ((opt = getopt_long(argc, argv, "m:i:t:I:LhV", kOptions, nullptr)) != -1) {
     if (opt == kJsonOption) r.json = true;
     if (settled) continue;
     switch (opt) {
       case 'i': {
+        addressed = true;
         const net::ByteListParse p = net::parse_byte_list(optarg, r.device_ip.data(), 4, 10);
         if (!p.complete)
           settle(Request::Kind::Rejected, kBadIp, "Error Processing IP " + std::to_string(p.good_fields));
         break;
       }
       case 'm': {
+        addressed = true;
         const net::ByteListParse p = net::parse_byte_list(optarg, r.device_mac.data(), 6, 16);
         if (!p.complete)
           settle(Request::Kind::Rejected, kBadMac, "Error Processing MAC " + std::to_string(p.good_fields));
@@ -153,6 +196,26 @@ Request parse(int argc, char** argv) {
                  "Error Processing Timeout: whole seconds from 1 to 86400, not '" + std::string(optarg) + "'");
         break;
       case 'I': r.interface = optarg; break;
+      case kDeviceOption: {
+        std::string error;
+        const auto device = parse_device_option(optarg, &error);
+        if (device) r.devices.push_back(*device);
+        else settle(Request::Kind::Rejected, kBadOption, "Error Processing " + error);
+        break;
+      }
+      case kDevicesOption: r.devices_file = optarg; break;
+      case kVerifyOption: r.verify.enabled = true; break;
+      case kExpectVersionOption: {
+        std::int32_t version;
+        if (parse_version(optarg, &version)) {
+          r.verify.enabled = true;
+          r.verify.expect_version = version;
+        } else {
+          settle(Request::Kind::Rejected, kBadOption,
+                 "Error Processing Expected Version: a whole number, not '" + std::string(optarg) + "'");
+        }
+        break;
+      }
       case 'L': settle(Request::Kind::ListInterfaces); break;
       case kJsonOption: break;
       case 'h': settle(Request::Kind::Help); break;
@@ -166,6 +229,20 @@ Request parse(int argc, char** argv) {
   if (settled) return r;
 
   const int operands = argc - optind;
+  if (!r.devices.empty() || !r.devices_file.empty()) {
+    // The list's file, when one is given, may name every device's image.
+    if (addressed) {
+      settle(Request::Kind::Rejected, kBadOption,
+             "-i and -m name one device, --device and --devices a list: give one or the other");
+    } else if (operands > 1) {
+      settle(Request::Kind::Rejected, kTooManyOperands, "Too Many Command Line Options");
+    } else if (operands == 0 && r.devices_file.empty()) {
+      settle(Request::Kind::Rejected, kNoFileName, "No File Name Specified");
+    } else if (operands == 1) {
+      r.image_path = argv[optind];
+    }
+    return r;
+  }
   if (operands == 0) {
     settle(Request::Kind::Rejected, kNoFileName, "No File Name Specified");
   } else if (operands > 1) {
@@ -176,8 +253,53 @@ Request parse(int argc, char** argv) {
     settle(Request::Kind::Rejected, kNoIp, "No IP Address Specified");
   } else {
     r.image_path = argv[optind];
+    DeviceEntry device;
+    device.mac = r.device_mac;
+    device.ip = r.device_ip;
+    r.devices.push_back(device);
   }
   return r;
+}
+
+// The devices of the run with each one's image; false after reporting why
+// not (nothing has been sent).
+bool device_list(const Request& r, std::vector<DeviceEntry>* devices, int* status, Report& report) {
+  *devices = r.devices;
+  std::vector<std::string> errors;
+  if (!r.devices_file.empty()) {
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    switch (platform::read_regular_file(r.devices_file, kLargestDeviceFile, &bytes, &reason)) {
+      case platform::FileRead::Ok: break;
+      case platform::FileRead::CannotOpen: errors.push_back("Devices file " + r.devices_file + " not found"); break;
+      case platform::FileRead::NotRegular:
+        errors.push_back("Devices file " + r.devices_file + " is not a regular file");
+        break;
+      case platform::FileRead::TooLarge: errors.push_back("Devices file " + r.devices_file + " is too large"); break;
+      case platform::FileRead::NoMemory: errors.push_back("Cannot allocate memory for file"); break;
+      case platform::FileRead::ReadFailed:
+        errors.push_back("Cannot read devices file " + r.devices_file + ": " + reason);
+        break;
+    }
+    if (errors.empty())
+      parse_device_file(std::string(bytes.begin(), bytes.end()), r.devices_file, devices, &errors);
+  }
+  if (errors.empty()) check_device_list(*devices, &errors);
+  if (!errors.empty()) {
+    for (const std::string& line : errors) report.error(1, line);
+    *status = 1;
+    return false;
+  }
+  for (DeviceEntry& d : *devices) {
+    if (!d.image.empty()) continue;
+    if (r.image_path.empty()) {
+      report.usage_error(kNoFileName, "No File Name Specified for " + d.origin, false);
+      *status = kNoFileName;
+      return false;
+    }
+    d.image = r.image_path;
+  }
+  return true;
 }
 
 int list_interfaces(Report& report) {
@@ -192,6 +314,9 @@ int list_interfaces(Report& report) {
 }
 
 int run(const Request& r, Report& report) {
+  std::vector<DeviceEntry> devices;
+  int status = 0;
+  if (!device_list(r, &devices, &status, report)) return status;
   if (kVerbosity > 1) print_banner();
   // In JSON the run reports the interrupt itself: a line from the handler would not be JSON.
   install_interrupt_handler(!r.json);
@@ -201,26 +326,26 @@ int run(const Request& r, Report& report) {
     platform::net_stop();
     return 1;
   }
+  // One interface serves the whole list: the one towards its first device.
   Route route;
   std::string error;
-  if (!choose_route(r.device_ip, r.interface, &route, &error)) {
+  if (!choose_route(devices.front().ip, r.interface, &route, &error)) {
     report.error(1, error);
     platform::net_stop();
     return 1;
   }
-  const std::string warning = off_network_warning(r.device_ip, route);
-  if (!warning.empty()) report.warning(warning);
+  for (const DeviceEntry& d : devices) {
+    const std::string warning = off_network_warning(d.ip, route);
+    if (!warning.empty()) report.warning(warning);
+  }
   trace("Starting BOOTP/TFTP Server ...\n");
-  const EngineSettings settings{r.device_mac, r.device_ip, route.local_ip, r.time_limit};
-  const int result = run_download(settings, r.image_path, route.interface, report);
+  DownloadPlan plan{devices, route.local_ip, route.interface, r.time_limit, r.verify};
+  if (r.time_limit.count() > 0) plan.verify.wait = r.time_limit;
+  else plan.verify.wait = kVerifyWait;
+  const int result = run_download(plan, report);
   trace("Closing WINSOCK\n");
   platform::net_stop();
-  if (result != 0) return result;
-  if (interrupted) {
-    report.interrupted();
-    return 2;
-  }
-  return 0;
+  return result;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "flash/download.h"
 
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "flash/image.h"
@@ -20,8 +21,8 @@ class StopWhenOutputAbandoned : public Transport {
   explicit StopWhenOutputAbandoned(Transport& inner) : inner_(inner), next_check_(inner.now()) {}
 
   Clock::time_point now() const override { return inner_.now(); }
-  bool open(Channel channel, std::uint16_t port) override { return inner_.open(channel, port); }
-  void close(Channel channel) override { inner_.close(channel); }
+  bool open(SocketId socket, std::uint16_t port) override { return inner_.open(socket, port); }
+  void close(SocketId socket) override { inner_.close(socket); }
   std::string error_text() const override { return inner_.error_text(); }
   WaitResult wait(int timeout_ms, Readiness* ready) override {
     const Clock::time_point now = inner_.now();
@@ -35,11 +36,11 @@ class StopWhenOutputAbandoned : public Transport {
     }
     return inner_.wait(timeout_ms, ready);
   }
-  long receive(Channel channel, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) override {
-    return inner_.receive(channel, buffer, capacity, from);
+  long receive(SocketId socket, std::uint8_t* buffer, std::size_t capacity, net::Endpoint* from) override {
+    return inner_.receive(socket, buffer, capacity, from);
   }
-  void send(Channel channel, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) override {
-    inner_.send(channel, data, size, to);
+  void send(SocketId socket, const std::uint8_t* data, std::size_t size, const net::Endpoint& to) override {
+    inner_.send(socket, data, size, to);
   }
 
  private:
@@ -50,20 +51,40 @@ class StopWhenOutputAbandoned : public Transport {
 
 }  // namespace
 
-int run_download(const EngineSettings& settings, const std::string& image_path, const std::string& interface,
-                 Report& report) {
-  report.begin();
-  Image image;
-  std::string error;
-  if (!load_image(image_path, &image, &error)) {
-    report.error(1, error);
-    return 1;
+int run_download(const DownloadPlan& plan, Report& report) {
+  std::vector<RunDevice> devices;
+  for (const DeviceEntry& d : plan.devices) devices.push_back(RunDevice{d.mac, d.ip, d.image});
+  report.begin(devices);
+  // Keyed by the path as given: the same file named twice is read once.
+  std::map<std::string, Image> images;
+  for (const DeviceEntry& d : plan.devices) {
+    if (images.count(d.image)) continue;
+    std::string error;
+    if (!load_image(d.image, &images[d.image], &error)) {
+      report.error(1, error);
+      return 1;
+    }
   }
-  report.started(RunStart{settings.device_mac, settings.device_ip, image_path, &image.bytes, settings.local_ip,
-                          interface});
-  UdpTransport sockets(settings.local_ip);
+  EngineSettings settings;
+  settings.local_ip = plan.local_ip;
+  settings.time_limit = plan.time_limit;
+  settings.verify = plan.verify;
+  for (std::size_t i = 0; i < plan.devices.size(); ++i) {
+    const DeviceEntry& d = plan.devices[i];
+    const Image& image = images[d.image];
+    settings.devices.push_back(DeviceTarget{d.mac, d.ip, image.bytes.data(), image.size()});
+    report.started(RunStart{i, &image.bytes, plan.local_ip, plan.interface});
+  }
+  UdpTransport sockets(plan.local_ip, plan.devices.size());
   StopWhenOutputAbandoned transport(sockets);
-  return serve_image(image.bytes.data(), image.size(), settings, transport, report, &stop_requested);
+  int status = serve_devices(settings, transport, report, &stop_requested);
+  // A stop ends every transfer and verification where it stands.
+  if (status == 0 && interrupted) {
+    report.interrupted();
+    status = 2;
+  }
+  report.finished(status);
+  return status;
 }
 
 }  // namespace qde::flash

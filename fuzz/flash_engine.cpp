@@ -95,8 +95,11 @@ class ScriptedTransport : public Transport, public EngineEvents {
       : in_(in), fail_open_(fail_open), image_size_(image_size), seed_(seed), stop_(stop), stopped_(*stop != 0),
         stopped_before_(*stop != 0), limited_(limited) {}
 
-  bool open(Channel c, std::uint16_t) override {
+  bool open(SocketId socket, std::uint16_t) override {
+    const Channel c = socket.channel;
+    FUZZ_CHECK(c != Channel::Query);  // asked for only when the devices are to be verified
     if (c == Channel::Data) {
+      FUZZ_CHECK(socket.device == 0);  // the run's only device
       FUZZ_CHECK(rrq_pending_);  // a transfer port exists only for a read request
       FUZZ_CHECK(!open_[index_of(Channel::Data)]);  // the old transfer's port is closed first
       if (data_open_failures_ > 0) {
@@ -113,7 +116,8 @@ class ScriptedTransport : public Transport, public EngineEvents {
     return true;
   }
 
-  void close(Channel c) override {
+  void close(SocketId socket) override {
+    const Channel c = socket.channel;
     open_[index_of(c)] = false;
     queue(c).clear();  // datagrams waiting on a closed socket are gone
   }
@@ -162,12 +166,17 @@ class ScriptedTransport : public Transport, public EngineEvents {
         default: queue_event(op);
       }
     }
-    *ready = Readiness{!bootp_.empty(), !tftp_.empty(), !data_.empty()};
+    *ready = Readiness{};
+    ready->bootp = !bootp_.empty();
+    ready->tftp = !tftp_.empty();
+    if (!data_.empty()) ready->data.push_back(0);
     return WaitResult::Ready;
   }
 
-  long receive(Channel c, std::uint8_t* buffer, std::size_t capacity, qde::net::Endpoint* from) override {
-    FUZZ_CHECK(c != Channel::Magic);
+  long receive(SocketId socket, std::uint8_t* buffer, std::size_t capacity, qde::net::Endpoint* from) override {
+    const Channel c = socket.channel;
+    FUZZ_CHECK(c != Channel::Magic && c != Channel::Query);
+    FUZZ_CHECK(socket.device == 0);
     FUZZ_CHECK(open_[index_of(c)]);
     // A blocking read of an empty socket never returns.
     FUZZ_CHECK(!queue(c).empty());
@@ -200,7 +209,9 @@ class ScriptedTransport : public Transport, public EngineEvents {
     return static_cast<long>(n);
   }
 
-  void send(Channel c, const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) override {
+  void send(SocketId socket, const std::uint8_t* data, std::size_t size, const qde::net::Endpoint& to) override {
+    const Channel c = socket.channel;
+    FUZZ_CHECK(socket.device == 0);
     FUZZ_CHECK(open_[index_of(c)]);
     FUZZ_CHECK(!completed_);
     switch (c) {
@@ -214,18 +225,23 @@ class ScriptedTransport : public Transport, public EngineEvents {
           check_data(data, size, to);
         }
         break;
+      case Channel::Query: FUZZ_CHECK(false); break;
     }
   }
 
   // ---- EngineEvents
-  void magic_sent() override { FUZZ_CHECK(magic_sent_ == magic_events_ + 1); ++magic_events_; }
-  void bootp_answered(const qde::net::Endpoint& requester) override {
+  void magic_sent(std::size_t device) override {
+    FUZZ_CHECK(device == 0);
+    FUZZ_CHECK(magic_sent_ == magic_events_ + 1);
+    ++magic_events_;
+  }
+  void bootp_answered(std::size_t, const qde::net::Endpoint& requester) override {
     FUZZ_CHECK(last_bootp_.answered && same(requester, last_bootp_.from));
   }
-  void transfer_started(const qde::net::Endpoint& client, std::uint16_t) override {
+  void transfer_started(std::size_t, const qde::net::Endpoint& client, std::uint16_t) override {
     FUZZ_CHECK(rrq_pending_ && same(client, rrq_from_));  // just before its first block
   }
-  void acknowledged(int percent, std::uint64_t bytes) override {
+  void acknowledged(std::size_t, int percent, std::uint64_t bytes) override {
     FUZZ_CHECK(percent >= 0 && percent <= 100);
     FUZZ_CHECK(bytes == std::min<std::uint64_t>(std::uint64_t{in_flight_} * kTftpBlockSize, image_size_));
     moved_at_ = now_;
@@ -239,9 +255,14 @@ class ScriptedTransport : public Transport, public EngineEvents {
     FUZZ_CHECK(percent >= last_percent_);
     last_percent_ = percent;
   }
-  void delivered() override {
+  void delivered(std::size_t) override {
     FUZZ_CHECK(acknowledged_last_ && !completed_);
     completed_ = true;
+  }
+  void verified(std::size_t, std::int32_t, const std::string&) override { FUZZ_CHECK(false); }
+  void device_failed(std::size_t device, int status, const std::string& message, const std::string& detail) override {
+    FUZZ_CHECK(device == 0);
+    failed(status, message, detail);
   }
   void failed(int status, const std::string& message, const std::string&) override {
     FUZZ_CHECK(failed_status_ == 0);
@@ -464,7 +485,7 @@ class ScriptedTransport : public Transport, public EngineEvents {
   const std::uint8_t seed_;
   volatile std::sig_atomic_t* stop_;
 
-  bool open_[4] = {};
+  bool open_[5] = {};  // by channel
   std::deque<Datagram> bootp_, tftp_, data_;
   LastRead last_bootp_, last_tftp_, last_data_;
   unsigned data_open_failures_ = 0;
@@ -519,12 +540,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptedTransport transport(in, fail_open, image_size, seed, &stop, limited);
   EngineSettings settings;
   if (limited) settings.time_limit = std::chrono::seconds(kTimeLimitSeconds);
-  settings.device_mac = device_mac();
-  std::memcpy(settings.device_ip.data(), kDeviceIp, 4);
+  DeviceTarget device{device_mac(), {}, image.data(), image_size};
+  std::memcpy(device.ip.data(), kDeviceIp, 4);
+  settings.devices.push_back(device);
   std::memcpy(settings.local_ip.data(), kLocalIp, 4);
   std::uint16_t next_port = 0x8000;
-  const int status =
-      serve_image(image.data(), image_size, settings, transport, transport, &stop, [&] { return next_port++; });
+  const int status = serve_devices(settings, transport, transport, &stop, [&] { return next_port++; });
   transport.check_result(status);
   return 0;
 }

@@ -72,9 +72,10 @@ class UdpSocket {
   Socket handle_ = kNoSocket;
 };
 
-// Waits until one of the sockets has a datagram to read, at most timeout_ms.
-// Returns the number of ready sockets (ready[i] set for each), 0 on time-out,
-// -1 when the wait itself failed (for example interrupted by a signal).
+// Waits until one of the sockets has a datagram to read, at most timeout_ms;
+// an entry that holds no socket is passed over (never ready). Returns the
+// number of ready sockets (ready[i] set for each), 0 on time-out, -1 when the
+// wait itself failed (for example interrupted by a signal).
 int wait_readable(const UdpSocket* sockets, bool* ready, std::size_t count, int timeout_ms);
 
 }  // namespace qde::platform

@@ -153,6 +153,7 @@ int wait_readable(const UdpSocket* sockets, bool* ready, std::size_t count, int 
     many.resize(count);
     fds = many.data();
   }
+  // poll() passes over a negative descriptor, which is what an empty entry holds.
   for (std::size_t i = 0; i < count; ++i) fds[i] = {static_cast<int>(sockets[i].handle()), POLLIN, 0};
   const int n = poll(fds, count, timeout_ms);
   for (std::size_t i = 0; i < count; ++i) ready[i] = n > 0 && (fds[i].revents & (POLLIN | POLLERR));

@@ -1,4 +1,7 @@
 // Winsock 2.2. Socket handles are SOCKETs; INVALID_SOCKET is kNoSocket.
+// select() watches as many sockets as an fd_set holds: 64 unless raised
+// here, and qdeflash watches one per device of a batch besides its own three.
+#define FD_SETSIZE 1024
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -116,10 +119,12 @@ long UdpSocket::receive(std::uint8_t* buffer, std::size_t capacity, net::Endpoin
 int wait_readable(const UdpSocket* sockets, bool* ready, std::size_t count, int timeout_ms) {
   fd_set set;
   FD_ZERO(&set);
-  for (std::size_t i = 0; i < count; ++i) FD_SET(handle_of(sockets[i].handle()), &set);
+  for (std::size_t i = 0; i < count; ++i)
+    if (sockets[i].is_open()) FD_SET(handle_of(sockets[i].handle()), &set);
   timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
   const int n = select(0, &set, nullptr, nullptr, &tv);
-  for (std::size_t i = 0; i < count; ++i) ready[i] = n > 0 && FD_ISSET(handle_of(sockets[i].handle()), &set);
+  for (std::size_t i = 0; i < count; ++i)
+    ready[i] = n > 0 && sockets[i].is_open() && FD_ISSET(handle_of(sockets[i].handle()), &set);
   return n == SOCKET_ERROR ? -1 : n;
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
+#include "core/discovery/query_reply.h"
 #include "core/flash/bootp.h"
+#include "core/flash/device_session.h"
 #include "core/flash/magic_packet.h"
 #include "core/flash/tftp.h"
 #include "core/flash/trace.h"
@@ -17,45 +20,33 @@ std::uint16_t random_data_port() {
 
 namespace {
 
-// Enough draws to have tried every port of the data range: beyond that the
-// address itself is unusable and retrying would only spin.
-constexpr int kDataPortAttempts = 0x2000;
-
-// One TFTP transfer, from its read request to its last ACK.
-struct Transfer {
-  net::Endpoint client;     // the read request's source: the data port's only peer
-  std::uint32_t block = 0;  // in flight, counted from 1
-  Clock::time_point sent_at;  // its last send
-  Clock::time_point moved_at;  // its read request, or the last new ACK
-};
-
-bool same_peer(const net::Endpoint& a, const net::Endpoint& b) { return a.ip == b.ip && a.port == b.port; }
+// TFTP error 2: the answer to a read request from an address that has no
+// image in this run.
+constexpr std::uint16_t kAccessViolation = 2;
 
 class Engine {
  public:
-  Engine(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,
-         Transport& transport, EngineEvents& events, volatile std::sig_atomic_t* stop,
+  Engine(const EngineSettings& settings, Transport& transport, EngineEvents& events, volatile std::sig_atomic_t* stop,
          const PortSource& next_data_port)
-      : image_(image),
-        image_size_(image_size),
-        settings_(settings),
-        net_(transport),
-        events_(events),
-        stop_(stop),
-        next_data_port_(next_data_port) {}
+      : settings_(settings), net_(transport), events_(events), stop_(stop) {
+    sessions_.reserve(settings.devices.size());
+    for (std::size_t i = 0; i < settings.devices.size(); ++i)
+      sessions_.emplace_back(i, settings.devices[i], settings, transport, events, next_data_port, buffer_);
+  }
 
   int run() {
     int status = open_sockets();
     if (status != 0) return status;
-    // A stop requested before this point (an interrupt while the image
+    // A stop requested before this point (an interrupt while the images
     // loaded) is kept: clearing it here would lose the user's interrupt.
-    started_at_ = net_.now();
-    trace("Sending \"Magic\" packet to initiate Ethernet Boot Loader\n");
-    send_magic();
+    for (DeviceSession& s : sessions_) s.start();
     trace("Starting BOOTP/TFTP Server\n");
-    status = serve();
+    serve();
     close_all();
-    return status;
+    if (*stop_) return 0;
+    for (const DeviceSession& s : sessions_)
+      if (s.status() != 0) return s.status();
+    return 0;
   }
 
  private:
@@ -74,6 +65,14 @@ class Engine {
       net_.close(Channel::Bootp);
       return socket_failure(4);
     }
+    // Opened before anything is sent: a run that could not ask the devices
+    // who they are afterwards must not update them first.
+    if (settings_.verify.enabled && !net_.open(Channel::Query, discovery::kQueryPort)) {
+      net_.close(Channel::Magic);
+      net_.close(Channel::Tftp);
+      net_.close(Channel::Bootp);
+      return socket_failure(4);
+    }
     return 0;
   }
 
@@ -82,76 +81,55 @@ class Engine {
     return status;
   }
 
-  int serve() {
+  // Until every device is done or a stop is requested.
+  void serve() {
     for (;;) {
-      if (*stop_) return 0;
+      if (*stop_) return;
       const Clock::time_point now = net_.now();
-      if (settings_.time_limit.count() > 0 && now >= give_up_at()) return give_up();
-      send_what_is_due(now);
+      for (DeviceSession& s : sessions_) s.give_up_if_due(now);
+      if (std::all_of(sessions_.begin(), sessions_.end(), [](const DeviceSession& s) { return s.done(); })) return;
+      for (DeviceSession& s : sessions_) s.send_what_is_due(now);
+      send_query_if_due(now);
       trace("Waiting for packet ...\n");
-      Readiness ready;
       // A time-out leaves its repeats to the next pass; a failed wait (a
       // signal, most likely) goes round again so that the stop flag is read.
       // Nothing is read from sockets that are not ready.
-      if (net_.wait(wait_milliseconds(now), &ready) != WaitResult::Ready) continue;
-      if (ready.bootp) on_bootp();
-      const unsigned transfer_before = transfer_generation_;
-      if (ready.tftp) {
-        const int status = on_tftp();
-        if (status != 0) return status;
-      }
+      if (net_.wait(wait_milliseconds(now), &ready_) != WaitResult::Ready) continue;
+      if (ready_.bootp) on_bootp();
       // A data socket opened in this pass by a new read request is not the one found ready.
-      if (ready.data && transfer_ && transfer_generation_ == transfer_before && on_data()) return 0;
+      const std::optional<std::size_t> restarted = ready_.tftp ? on_tftp() : std::nullopt;
+      if (ready_.query) on_query();
+      for (std::size_t device : ready_.data)
+        if (device != restarted && device < sessions_.size()) sessions_[device].on_data();
     }
   }
 
-  // The block in flight and the magic packet go out again once their time
-  // since the last send is up, however busy the sockets are meanwhile.
-  void send_what_is_due(Clock::time_point now) {
-    if (transfer_ && now - transfer_->sent_at >= kRetransmitAfter) {
-      trace("... Rebuilding TFTP data packet (Block %d)\n", transfer_->block);
-      trace("Resending TFTP data packet (Block %d)\n", transfer_->block);
-      send_block();
-    }
-    if (!bootp_replied_ && now - magic_sent_at_ >= kMagicInterval) {
-      trace("... Resending \"Magic\" packet.\n");
-      send_magic();
-    }
+  bool verifying() const {
+    return std::any_of(sessions_.begin(), sessions_.end(),
+                       [](const DeviceSession& s) { return s.phase() == DeviceSession::Phase::Verifying; });
   }
 
-  // When the run gives up if nothing moves before: the time limit counted
-  // from the start, from the first BOOTP reply, or from the transfer's last step.
-  Clock::time_point give_up_at() const {
-    if (transfer_) return transfer_->moved_at + settings_.time_limit;
-    if (first_reply_at_) return *first_reply_at_ + settings_.time_limit;
-    return started_at_ + settings_.time_limit;
+  // One broadcast query asks every device that is being verified.
+  void send_query_if_due(Clock::time_point now) {
+    if (!verifying() || (query_sent_at_ && now - *query_sent_at_ < kQueryInterval)) return;
+    net_.send(Channel::Query, discovery::kQueryPacket.data(), discovery::kQueryPacket.size(),
+              net::Endpoint{net::kBroadcastAddress, discovery::kQueryPort});
+    query_sent_at_ = now;
   }
 
-  int give_up() {
-    const std::string seconds = std::to_string(settings_.time_limit.count()) + " s";
-    std::string message;
-    if (transfer_) {
-      message = "The transfer to " + net::to_string(transfer_->client.ip) + " stalled at block " +
-                std::to_string(transfer_->block) + " for " + seconds;
-    } else if (first_reply_at_) {
-      message = "No read request from the device " + net::to_string(settings_.device_ip) + " " + seconds +
-                " after its BOOTP request was answered (with " + net::to_string(settings_.local_ip) +
-                " as the server)";
-    } else {
-      message = "No answer from the device " + net::to_string(settings_.device_mac) + " after " + seconds;
-    }
-    events_.failed(kGaveUp, message, "");
-    return kGaveUp;
-  }
-
-  // Until the next repeat falls due, and never longer than kLongestWait.
+  // Until the next repeat or time limit falls due, and never longer than kLongestWait.
   int wait_milliseconds(Clock::time_point now) const {
     Clock::time_point until = now + kLongestWait;
-    if (settings_.time_limit.count() > 0) until = std::min(until, give_up_at());
-    if (transfer_) until = std::min(until, transfer_->sent_at + kRetransmitAfter);
-    if (!bootp_replied_) until = std::min(until, magic_sent_at_ + kMagicInterval);
+    for (const DeviceSession& s : sessions_) until = s.next_pass(until);
+    if (verifying() && query_sent_at_) until = std::min(until, *query_sent_at_ + kQueryInterval);
     // Rounded up: a wait that ends just short of the time would only go round again.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+  }
+
+  DeviceSession* serving(const net::Mac& mac) {
+    for (DeviceSession& s : sessions_)
+      if (s.phase() == DeviceSession::Phase::Serving && s.target().mac == mac) return &s;
+    return nullptr;
   }
 
   void on_bootp() {
@@ -162,128 +140,85 @@ class Engine {
     trace("... Verifying BOOTP packet\n");
     // Bytes beyond a short request read as zero, never as leftovers of an earlier datagram.
     const BootpMessage request = bootp_from_datagram(buffer_, static_cast<std::size_t>(size));
-    if (!is_boot_request_for(request, settings_.device_mac)) return;
-    trace("... Generating BOOTP response\n");
-    const BootpMessage reply = build_boot_reply(request, settings_.device_ip, settings_.local_ip);
-    bootp_replied_ = true;
-    if (!first_reply_at_) first_reply_at_ = net_.now();
-    trace("... Sending BOOTP response\n");
-    net_.send(Channel::Bootp, reply.data(), reply.size(), net::Endpoint{net::kBroadcastAddress, from.port});
-    events_.bootp_answered(from);
+    for (DeviceSession& s : sessions_) {
+      if (s.phase() != DeviceSession::Phase::Serving || !is_boot_request_for(request, s.target().mac)) continue;
+      s.on_boot_request(request, from);
+      return;
+    }
   }
 
-  int on_tftp() {
+  // The device whose transfer a read request (re)starts, if any.
+  std::optional<std::size_t> on_tftp() {
     trace("... Reading TFTP packet\n");
     net::Endpoint from;
     const long size = net_.receive(Channel::Tftp, buffer_, sizeof buffer_, &from);
-    if (size < 0) return 0;
+    if (size < 0) return std::nullopt;
     trace("... Verifying TFTP RRQ request\n");
     if (!is_read_request(buffer_, static_cast<std::size_t>(size))) {
       trace("... Generate ERROR packet since RRQ\n");
       trace("... packet not received\n");
       const auto error = build_only_rrq_error();
       net_.send(Channel::Tftp, error.data(), error.size(), from);
-      return 0;
+      return std::nullopt;
     }
-    if (transfer_) {
-      trace("... Restarting TFTP session\n");
-      net_.close(Channel::Data);
-      transfer_.reset();
+    const std::optional<std::size_t> device = requester(from.ip);
+    if (!device) {
+      const auto error = build_error(kAccessViolation, "No image for " + net::to_string(from.ip));
+      net_.send(Channel::Tftp, error.data(), error.size(), from);
+      return std::nullopt;
     }
-    trace("... Create TFTP data socket\n");
-    int attempts = 0;
-    std::uint16_t port;
-    while (!net_.open(Channel::Data, port = next_data_port_())) {
-      if (++attempts == kDataPortAttempts) return socket_failure(3);
-    }
-    ++transfer_generation_;
-    transfer_ = Transfer{from, 1, {}, net_.now()};
-    events_.transfer_started(from, port);
-    trace("... Building TFTP packet (Block %d)\n", transfer_->block);
-    trace("... Sending TFTP data packet (Block %d)\n", transfer_->block);
-    send_block();
-    return 0;
+    sessions_[*device].on_read_request(from);
+    return device;
   }
 
-  // True once the last block is acknowledged.
-  bool on_data() {
-    trace("... Reading TFTP data packet\n");
+  // Each device asks from the address its BOOTP reply gave it. A run for
+  // one device serves whoever asks, as a single TFTP server would.
+  std::optional<std::size_t> requester(const net::Ipv4& ip) const {
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+      const DeviceSession& s = sessions_[i];
+      if (s.phase() == DeviceSession::Phase::Serving && (sessions_.size() == 1 || s.target().ip == ip)) return i;
+    }
+    return std::nullopt;
+  }
+
+  void on_query() {
     net::Endpoint from;
-    const long size = net_.receive(Channel::Data, buffer_, sizeof buffer_, &from);
-    if (size < 0) return false;
-    const auto length = static_cast<std::size_t>(size);
-    if (!same_peer(from, transfer_->client)) {
-      // Only the read request names the client (RFC 1350): anyone else is
-      // told so and changes nothing. An ERROR is not answered, so that two
-      // confused peers cannot keep each other busy.
-      if (!is_error_packet(buffer_, length)) {
-        const auto error = build_unknown_tid_error();
-        net_.send(Channel::Data, error.data(), error.size(), from);
-      }
-      return false;
+    const long size = net_.receive(Channel::Query, buffer_, sizeof buffer_, &from);
+    if (size < 0) return;
+    const auto reply = discovery::parse_query_reply(buffer_, static_cast<std::size_t>(size), from.ip, {});
+    if (!reply) return;
+    for (DeviceSession& s : sessions_) {
+      if (s.phase() != DeviceSession::Phase::Verifying || s.target().ip != from.ip) continue;
+      s.on_query_reply(*reply);
+      return;
     }
-    trace("... Verify TFTP packet is ACK\n");
-    // Stale and duplicate ACKs are dropped without a send (no Sorcerer's Apprentice).
-    if (!is_ack_for(buffer_, length, transfer_->block)) return false;
-    transfer_->moved_at = net_.now();
-    if (is_last_block(transfer_->block, image_size_)) {
-      events_.acknowledged(100, image_size_);
-      events_.delivered();
-      return true;
-    }
-    events_.acknowledged(progress_percent(transfer_->block, image_size_),
-                         std::uint64_t{transfer_->block} * kTftpBlockSize);
-    ++transfer_->block;
-    trace("... Building TFTP packet (Block %d)\n", transfer_->block);
-    trace("... Sending TFTP data packet (Block %d)\n", transfer_->block);
-    send_block();
-    return false;
-  }
-
-  void send_block() {
-    const std::size_t size = build_data_packet(image_, image_size_, transfer_->block, buffer_);
-    net_.send(Channel::Data, buffer_, size, transfer_->client);
-    transfer_->sent_at = net_.now();
-  }
-
-  void send_magic() {
-    const auto packet = build_magic_packet(settings_.device_mac);
-    net_.send(Channel::Magic, packet.data(), packet.size(), net::Endpoint{net::kBroadcastAddress, kMagicPort});
-    magic_sent_at_ = net_.now();
-    events_.magic_sent();
   }
 
   void close_all() {
     trace("Closing network connections\n");
-    if (transfer_) net_.close(Channel::Data);
+    for (DeviceSession& s : sessions_) s.close();
     net_.close(Channel::Tftp);
     net_.close(Channel::Bootp);
     net_.close(Channel::Magic);
+    if (settings_.verify.enabled) net_.close(Channel::Query);
   }
 
-  const std::uint8_t* image_;
-  const std::uint32_t image_size_;
   const EngineSettings& settings_;
   Transport& net_;
   EngineEvents& events_;
   volatile std::sig_atomic_t* stop_;
-  const PortSource& next_data_port_;
 
   std::uint8_t buffer_[kPacketBufferSize] = {};
-  bool bootp_replied_ = false;
-  Clock::time_point started_at_;
-  std::optional<Clock::time_point> first_reply_at_;
-  Clock::time_point magic_sent_at_;
-  std::optional<Transfer> transfer_;  // set while a data socket is open
-  unsigned transfer_generation_ = 0;
+  std::vector<DeviceSession> sessions_;
+  Readiness ready_;
+  std::optional<Clock::time_point> query_sent_at_;
 };
 
 }  // namespace
 
-int serve_image(const std::uint8_t* image, std::uint32_t image_size, const EngineSettings& settings,
-                Transport& transport, EngineEvents& events, volatile std::sig_atomic_t* stop_requested,
-                const PortSource& next_data_port) {
-  return Engine(image, image_size, settings, transport, events, stop_requested, next_data_port).run();
+int serve_devices(const EngineSettings& settings, Transport& transport, EngineEvents& events,
+                  volatile std::sig_atomic_t* stop_requested, const PortSource& next_data_port) {
+  return Engine(settings, transport, events, stop_requested, next_data_port).run();
 }
 
 }  // namespace qde::flash

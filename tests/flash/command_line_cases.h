@@ -39,13 +39,26 @@ inline const std::string kUsage =
     "  -L, --list-interfaces  list the IPv4 interfaces, then exit\n"
     "      --json             report each event as a JSON object on one line\n"
     "\n"
+    "Several devices in one run, instead of -i and -m:\n"
+    "      --device=mac,ip    a device to program (repeatable)\n"
+    "      --devices=list     the devices listed in this file, one per line:\n"
+    "                         mac ip [file], '#' starts a comment; a line's file\n"
+    "                         is served instead of the file operand\n"
+    "\n"
+    "After the update:\n"
+    "      --verify           wait (within --timeout, else 60 s) until each device\n"
+    "                         answers the device query, and show its version\n"
+    "      --expect-version=n fail unless that version is n (implies --verify)\n"
+    "\n"
     "Miscellaneous:\n"
     "  -V, --version          display program version information, then exit\n"
     "  -h, --help             display this help text, then exit\n"
     "\n"
     "Exit status: 0 delivered; 1 file, interface or address trouble; 2 interrupted,\n"
-    "or UDP port 67 taken; 3 UDP port 69 taken; 4 no socket for the magic packet;\n"
-    "5 no answer or no progress within --timeout; below 0 a command-line error.\n"
+    "or UDP port 67 taken; 3 UDP port 69 taken; 4 no socket for the magic packet\n"
+    "(or the query); 5 no answer or no progress within --timeout; 6 no answer after\n"
+    "the update; 7 another firmware version; with several devices, the status of\n"
+    "the first one in the list that failed; below 0 a command-line error.\n"
     "\n"
     "Support Information:\n"
     "Report any bugs to <qdeth-support@example.org>\n"
@@ -111,6 +124,21 @@ inline std::vector<CommandLineCase> command_line_cases() {
        "option requires an argument -- t"},
       {"--interface without a name", {"f", "--interface"}, kBanner + kUsage,
        "option '--interface' requires an argument", -312, true, "option requires an argument -- interface"},
+      // Several devices: the list's options, refused before anything is read or sent.
+      {"--device without its IP", {"--device=00:1a:b6:00:00:01", "f"}, kUsage,
+       "Error Processing --device wants MAC,IP, not '00:1a:b6:00:00:01'\n", -312},
+      {"--device with an IP field above 255", {"--device=1:2:3:4:5:6,10.9.0.256", "f"}, kUsage,
+       "Error Processing --device=1:2:3:4:5:6,10.9.0.256: bad IP address '10.9.0.256'\n", -312},
+      {"--device with a zero MAC", {"--device=0:0:0:0:0:0,10.9.0.2", "f"}, kUsage,
+       "Error Processing --device=0:0:0:0:0:0,10.9.0.2: bad MAC address '0:0:0:0:0:0'\n", -312},
+      {"-i and --device together", {"-i", "1.2.3.4", "--device=1:2:3:4:5:6,1.2.3.5", "f"}, kUsage,
+       "-i and -m name one device, --device and --devices a list: give one or the other\n", -312},
+      {"--device without a file", {"--device=1:2:3:4:5:6,1.2.3.5"}, kUsage, "No File Name Specified\n", -325},
+      {"--devices and two files", {"--devices=list.txt", "a", "b"}, kUsage, "Too Many Command Line Options\n", -331},
+      {"--expect-version not a whole number", {"--expect-version=1.2", "f"}, kUsage,
+       "Error Processing Expected Version: a whole number, not '1.2'\n", -312},
+      {"--expect-version beyond 32 bits", {"--expect-version=2147483648", "f"}, kUsage,
+       "Error Processing Expected Version: a whole number, not '2147483648'\n", -312},
       // --json reports the outcome as an event wherever it stands; help and version stay text.
       {"--json and a bad IP", {"--json", "-i", "1.2.3", "-m", "1:2:3:4:5:6", "f"},
        "{\"event\":\"error\",\"status\":-302,\"message\":\"Error Processing IP 3\"}\n", "Error Processing IP 3\n",

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 #include "core/flash/bootp.h"
 #include "core/flash/engine.h"
@@ -20,7 +21,8 @@ using testing::Datagram;
 using testing::FakeTransport;
 
 const net::Mac kMac{0x00, 0x1a, 0xb6, 0x00, 0x00, 0x01};
-const EngineSettings kSettings{kMac, {10, 9, 0, 2}, {10, 9, 0, 1}};
+const net::Ipv4 kDeviceIp{10, 9, 0, 2};
+const net::Ipv4 kLocalIp{10, 9, 0, 1};
 const net::Endpoint kClient{{10, 9, 0, 2}, 2000};
 const net::Endpoint kBootClient{{0, 0, 0, 0}, 68};
 
@@ -38,37 +40,55 @@ int block_of(const Datagram& d) { return d.bytes[2] << 8 | d.bytes[3]; }
 
 std::string text(const net::Endpoint& e) { return net::to_string(e.ip) + ":" + std::to_string(e.port); }
 
-// Everything the engine reports, in order; progress apart.
+// Everything the engine reports, in order; progress (of every device) and
+// magic packets apart. Each line about a device starts with "#" and its place.
 struct Recorder : EngineEvents {
   explicit Recorder(std::vector<int>* percents) : progress(percents) {}
-  void magic_sent() override { ++magic; }
-  void bootp_answered(const net::Endpoint& requester) override { log.push_back("bootp " + text(requester)); }
-  void transfer_started(const net::Endpoint& client, std::uint16_t port) override {
-    log.push_back("transfer " + text(client) + " on " + std::to_string(port));
+  void magic_sent(std::size_t) override { ++magic; }
+  void bootp_answered(std::size_t d, const net::Endpoint& requester) override {
+    log.push_back(at(d) + "bootp " + text(requester));
   }
-  void acknowledged(int percent, std::uint64_t bytes) override {
+  void transfer_started(std::size_t d, const net::Endpoint& client, std::uint16_t port) override {
+    log.push_back(at(d) + "transfer " + text(client) + " on " + std::to_string(port));
+  }
+  void acknowledged(std::size_t d, int percent, std::uint64_t bytes) override {
     progress->push_back(percent);
-    log.push_back("acknowledged " + std::to_string(bytes));
+    log.push_back(at(d) + "acknowledged " + std::to_string(bytes));
   }
-  void delivered() override { log.push_back("delivered"); }
+  void delivered(std::size_t d) override { log.push_back(at(d) + "delivered"); }
+  void verified(std::size_t d, std::int32_t version, const std::string& title) override {
+    log.push_back(at(d) + "verified " + std::to_string(version) + " " + title);
+  }
+  void device_failed(std::size_t d, int status, const std::string& message, const std::string& detail) override {
+    log.push_back(at(d) + "failed " + std::to_string(status) + ": " + message + (detail.empty() ? "" : " / " + detail));
+  }
   void failed(int status, const std::string& message, const std::string& detail) override {
     log.push_back("failed " + std::to_string(status) + ": " + message + (detail.empty() ? "" : " / " + detail));
   }
+  static std::string at(std::size_t d) { return "#" + std::to_string(d) + " "; }
 
   std::vector<int>* progress;
   int magic = 0;
   std::vector<std::string> log;
 };
 
+// The run of one device with its image.
+EngineSettings one_device(const Bytes& image, const net::Mac& mac = kMac, const net::Ipv4& ip = kDeviceIp) {
+  EngineSettings s;
+  s.devices.push_back(DeviceTarget{mac, ip, image.data(), static_cast<std::uint32_t>(image.size())});
+  s.local_ip = kLocalIp;
+  return s;
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { stop = 0; }
 
-  int run(const Bytes& image, const EngineSettings& settings = kSettings) {
+  int run(const Bytes& image) { return run(one_device(image)); }
+  int run(const EngineSettings& settings) {
     std::uint16_t next_port = 0x8000;
     events = Recorder(&progress);
-    return serve_image(image.data(), static_cast<std::uint32_t>(image.size()), settings, net, events, &stop,
-                       [&next_port] { return next_port++; });
+    return serve_devices(settings, net, events, &stop, [&next_port] { return next_port++; });
   }
 
   static Bytes image_of(std::size_t n) {
@@ -162,8 +182,8 @@ TEST_F(EngineTest, BootReplyIsBroadcastToTheRequestersPort) {
   ASSERT_EQ(r.bytes.size(), 300u);
   BootReply parsed;
   ASSERT_TRUE(parse_boot_reply(r.bytes.data(), r.bytes.size(), 0x01020304, kMac, &parsed));
-  EXPECT_EQ(parsed.your_ip, kSettings.device_ip);
-  EXPECT_EQ(parsed.server_ip, kSettings.local_ip);
+  EXPECT_EQ(parsed.your_ip, kDeviceIp);
+  EXPECT_EQ(parsed.server_ip, kLocalIp);
   EXPECT_EQ(parsed.file, "firmware.bin");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.bytes.data() + bootp::kSname)), "stellaris");
 }
@@ -336,9 +356,9 @@ TEST_F(EngineTest, ReportsEachStepOfARun) {
   net.auto_ack = true;
   ASSERT_EQ(run(image_of(1100)), 0);
   EXPECT_EQ(events.magic, 2);
-  EXPECT_EQ(events.log, (std::vector<std::string>{"bootp 0.0.0.0:68", "transfer 10.9.0.2:2000 on 32768",
-                                                  "acknowledged 512", "acknowledged 1024", "acknowledged 1100",
-                                                  "delivered"}));
+  EXPECT_EQ(events.log, (std::vector<std::string>{"#0 bootp 0.0.0.0:68", "#0 transfer 10.9.0.2:2000 on 32768",
+                                                  "#0 acknowledged 512", "#0 acknowledged 1024",
+                                                  "#0 acknowledged 1100", "#0 delivered"}));
 }
 
 TEST_F(EngineTest, TimeLimitCountsFromTheLastStepTheDeviceTook) {
@@ -368,14 +388,15 @@ TEST_F(EngineTest, TimeLimitCountsFromTheLastStepTheDeviceTook) {
        },
        2600, "The transfer to 10.9.0.2 stalled at block 2 for 2 s"},
   };
-  EngineSettings limited = kSettings;
+  const Bytes image = image_of(2000);
+  EngineSettings limited = one_device(image);
   limited.time_limit = std::chrono::seconds(2);
   for (const auto& c : cases) {
     net = FakeTransport(&stop);
     c.script(net);
     net.timeout(20);  // far beyond the limit: the engine must end on its own
-    EXPECT_EQ(run(image_of(2000), limited), kGaveUp) << c.what;
-    EXPECT_EQ(events.log.back(), "failed 5: " + c.message) << c.what;
+    EXPECT_EQ(run(limited), kGaveUp) << c.what;
+    EXPECT_EQ(events.log.back(), "#0 failed 5: " + c.message) << c.what;
     EXPECT_EQ(net.elapsed.count(), c.gives_up_at) << c.what;
     // Nothing goes out once the time is up, and everything is closed.
     for (const auto& d : net.sent) EXPECT_LT(d.at.count(), c.gives_up_at) << c.what;
@@ -389,8 +410,8 @@ TEST_F(EngineTest, TimeLimitCountsFromTheLastStepTheDeviceTook) {
     net.timeout(3);  // 1.5 s
     net.deliver(Datagram{Channel::Data, ack(static_cast<std::uint16_t>(block)), kClient});
   }
-  EXPECT_EQ(run(image_of(2000), limited), 0);
-  EXPECT_EQ(events.log.back(), "delivered");
+  EXPECT_EQ(run(limited), 0);
+  EXPECT_EQ(events.log.back(), "#0 delivered");
 }
 
 TEST_F(EngineTest, SocketFailuresGiveTheirStatusAndCloseWhatWasOpen) {
@@ -402,11 +423,18 @@ TEST_F(EngineTest, SocketFailuresGiveTheirStatusAndCloseWhatWasOpen) {
       {Channel::Bootp, 2, {"open Bootp 67"}},
       {Channel::Tftp, 3, {"open Bootp 67", "open Tftp 69", "close Bootp"}},
       {Channel::Magic, 4, {"open Bootp 67", "open Tftp 69", "open Magic 9", "close Tftp", "close Bootp"}},
+      // With verification the query socket opens before anything is sent.
+      {Channel::Query, 4,
+       {"open Bootp 67", "open Tftp 69", "open Magic 9", "open Query 23", "close Magic", "close Tftp",
+        "close Bootp"}},
   };
+  const Bytes image = image_of(10);
+  EngineSettings settings = one_device(image);
+  settings.verify.enabled = true;
   for (const auto& c : cases) {
     net = FakeTransport(&stop);
     net.fail_open = {c.failing};
-    EXPECT_EQ(run(image_of(10)), c.status);
+    EXPECT_EQ(run(settings), c.status);
     EXPECT_EQ(events.log, (std::vector<std::string>{"failed " + std::to_string(c.status) +
                                                     ": Cannot allocate socket / fake reason"}));
     EXPECT_EQ(net.log, c.log);
@@ -426,8 +454,187 @@ TEST_F(EngineTest, DataPortIsRetriedThenGivenUp) {
   net.data_open_failures = 1 << 20;
   net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
   EXPECT_EQ(run(image_of(10)), 3);
-  EXPECT_EQ(events.log.back(), "failed 3: Cannot allocate socket / fake reason");
+  EXPECT_EQ(events.log.back(), "#0 failed 3: Cannot allocate socket / fake reason");
   EXPECT_EQ(net.data_ports.size(), 0x2000u);
+  EXPECT_TRUE(net.all_closed());
+}
+
+// ---- Several devices in one run
+
+const net::Mac kMacB{0x00, 0x1a, 0xb6, 0x00, 0x00, 0x02};
+const net::Mac kMacC{0x00, 0x1a, 0xb6, 0x00, 0x00, 0x03};
+const net::Endpoint kClientB{{10, 9, 0, 3}, 2000};
+const net::Endpoint kClientC{{10, 9, 0, 4}, 2000};
+
+void add_device(EngineSettings& s, const net::Mac& mac, const net::Ipv4& ip, const Bytes& image) {
+  s.devices.push_back(DeviceTarget{mac, ip, image.data(), static_cast<std::uint32_t>(image.size())});
+}
+
+Datagram ack_from(std::size_t device, std::uint16_t block, const net::Endpoint& client) {
+  return Datagram{Channel::Data, ack(block), client, {}, device};
+}
+
+// The image as the device put it together from the DATA packets sent to it.
+Bytes reassembled(const std::vector<Datagram>& data) {
+  Bytes image;
+  for (const auto& d : data) {
+    if (d.bytes[1] != kData || static_cast<std::size_t>(block_of(d)) * 512 <= image.size()) continue;
+    image.insert(image.end(), d.bytes.begin() + 4, d.bytes.end());
+  }
+  return image;
+}
+
+std::vector<long> magic_times(const std::vector<Datagram>& sent, const net::Mac& mac) {
+  std::vector<long> times;
+  for (const auto& d : sent)
+    if (d.channel == Channel::Magic && is_magic_packet_for(d.bytes.data(), d.bytes.size(), mac))
+      times.push_back(static_cast<long>(d.at.count()));
+  return times;
+}
+
+TEST_F(EngineTest, EachDeviceGetsItsOwnAddressPortAndImage) {
+  const Bytes a = image_of(600), b = image_of(1000);
+  EngineSettings settings = one_device(a);
+  add_device(settings, kMacB, kClientB.ip, b);
+  net.timeout();
+  net.deliver(Datagram{Channel::Bootp, boot_request(kMacB), kBootClient}, std::chrono::milliseconds(100));
+  net.timeout();  // the first device is still asleep: its magic packet alone goes on
+  net.deliver(Datagram{Channel::Bootp, boot_request(kMac), kBootClient});
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClientB});
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.deliver(Datagram{Channel::Tftp, rrq(), net::Endpoint{{10, 9, 0, 9}, 2000}});  // no image for it
+  net.deliver({ack_from(0, 1, kClient), ack_from(1, 1, kClientB)});
+  net.deliver({ack_from(1, 2, kClientB), ack_from(0, 2, kClient)});
+  ASSERT_EQ(run(settings), 0);
+
+  EXPECT_EQ(magic_times(net.sent, kMac), (std::vector<long>{0, 500, 1000}));
+  EXPECT_EQ(magic_times(net.sent, kMacB), (std::vector<long>{0, 500}));
+  std::vector<net::Ipv4> told;
+  for (const auto& r : net.sent_on(Channel::Bootp)) {
+    ASSERT_EQ(r.bytes.size(), 300u);
+    told.push_back(net::Ipv4{r.bytes[bootp::kYiaddr], r.bytes[bootp::kYiaddr + 1], r.bytes[bootp::kYiaddr + 2],
+                             r.bytes[bootp::kYiaddr + 3]});
+  }
+  EXPECT_EQ(told, (std::vector<net::Ipv4>{kClientB.ip, kDeviceIp}));
+  EXPECT_EQ(reassembled(net.sent_on_data(0)), a);
+  EXPECT_EQ(reassembled(net.sent_on_data(1)), b);
+  for (const auto& d : net.sent_on_data(1)) EXPECT_EQ(d.peer.ip, kClientB.ip);
+  const auto refusal = net.sent_on(Channel::Tftp);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_EQ(refusal[0].bytes, build_error(2, "No image for 10.9.0.9"));
+  EXPECT_EQ(refusal[0].peer.ip, (net::Ipv4{10, 9, 0, 9}));
+  EXPECT_EQ(events.log, (std::vector<std::string>{
+                            "#1 bootp 0.0.0.0:68", "#0 bootp 0.0.0.0:68", "#1 transfer 10.9.0.3:2000 on 32768",
+                            "#0 transfer 10.9.0.2:2000 on 32769", "#0 acknowledged 512", "#1 acknowledged 512",
+                            "#0 acknowledged 600", "#0 delivered", "#1 acknowledged 1000", "#1 delivered"}));
+  EXPECT_TRUE(net.all_closed());
+}
+
+// An answer to the device query: the full form, as the device search reads it.
+Bytes query_reply(const net::Mac& mac, std::int32_t version, const std::string& title, bool good_sum = true) {
+  Bytes r(84, 0);
+  r[0] = 0xFE;
+  r[1] = 84;
+  r[2] = 0x02;
+  std::copy(mac.begin(), mac.end(), r.begin() + 9);
+  for (int i = 0; i < 4; ++i) r[15 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(version) >> (8 * i));
+  std::copy(title.begin(), title.end(), r.begin() + 19);
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) sum = static_cast<std::uint8_t>(sum + r[i]);
+  r[83] = static_cast<std::uint8_t>(-sum + (good_sum ? 0 : 1));
+  return r;
+}
+
+TEST_F(EngineTest, VerificationAsksUntilTheDeviceAnswersFromItsAddress) {
+  const net::Endpoint device{kDeviceIp, 23};
+  const std::string not_back =
+      "00:1a:b6:00:00:01 did not answer after the update (no answer to the device query from 10.9.0.2 within 3 s)";
+  struct {
+    const char* what;
+    std::optional<std::int32_t> expect;
+    std::vector<Datagram> answers;  // half a second apart, the first half a second after the delivery
+    int status;
+    std::string last;  // of the log
+    long ends_at;      // ms after the delivery
+  } cases[] = {
+      {"the expected version", 300, {{Channel::Query, query_reply(kMac, 300, "Boiler room"), device}}, 0,
+       "#0 verified 300 Boiler room", 500},
+      {"any version when none is expected", std::nullopt,
+       {{Channel::Query, query_reply(kMac, 258, "Boiler room"), device}}, 0, "#0 verified 258 Boiler room", 500},
+      {"another version", 300, {{Channel::Query, query_reply(kMac, 258, "x"), device}}, kOtherVersion,
+       "#0 failed 7: 00:1a:b6:00:00:01 answered after the update with firmware version 258, not 300", 500},
+      {"silence", 300, {}, kNotBack, "#0 failed 6: " + not_back, 3000},
+      {"answers that are not its own are passed over",
+       300,
+       {{Channel::Query, query_reply(kMacB, 300, "another device at its address"), device},
+        {Channel::Query, query_reply(kMac, 300, "x"), net::Endpoint{{10, 9, 0, 3}, 23}},
+        {Channel::Query, query_reply(kMac, 300, "x", false), device}},
+       kNotBack, "#0 failed 6: " + not_back, 3000},
+  };
+  const Bytes image = image_of(10);
+  EngineSettings settings = one_device(image);
+  settings.verify = Verification{true, std::nullopt, std::chrono::seconds(3)};
+  for (const auto& c : cases) {
+    net = FakeTransport(&stop);
+    settings.verify.expect_version = c.expect;
+    net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+    net.deliver(Datagram{Channel::Data, ack(1), kClient});  // delivered at 0
+    for (const auto& answer : c.answers) {
+      net.timeout();
+      net.deliver(answer);
+    }
+    net.timeout(20);  // beyond the wait: the engine must end on its own
+    EXPECT_EQ(run(settings), c.status) << c.what;
+    EXPECT_EQ(events.log.back(), c.last) << c.what;
+    EXPECT_EQ(net.elapsed.count(), c.ends_at) << c.what;
+    // The query goes out at once and again every second, broadcast to port 23, until the end.
+    std::vector<long> asked;
+    for (const auto& q : net.sent_on(Channel::Query)) {
+      EXPECT_EQ(q.bytes, (Bytes{0xFF, 0x04, 0x02, 0xFB}));
+      EXPECT_EQ(q.peer.ip, net::kBroadcastAddress);
+      EXPECT_EQ(q.peer.port, 23);
+      asked.push_back(static_cast<long>(q.at.count()));
+    }
+    std::vector<long> expected;
+    for (long t = 0; t < c.ends_at; t += 1000) expected.push_back(t);
+    EXPECT_EQ(asked, expected) << c.what;
+    EXPECT_TRUE(net.all_closed()) << c.what;
+  }
+}
+
+TEST_F(EngineTest, ADeviceThatFailsHoldsUpNoOtherAndTheFirstInTheListNamesTheStatus) {
+  // The first device never answers after its update (status 6, at 2.5 s);
+  // the second never wakes (status 5, earlier, at 2 s); the third is
+  // delivered and answers. The run waits for all three and reports the first.
+  const Bytes a = image_of(10), b = image_of(10), c = image_of(700);
+  EngineSettings settings = one_device(a);
+  add_device(settings, kMacB, kClientB.ip, b);
+  add_device(settings, kMacC, kClientC.ip, c);
+  settings.time_limit = std::chrono::seconds(2);
+  settings.verify = Verification{true, 5, std::chrono::seconds(2)};
+  net.deliver(Datagram{Channel::Bootp, boot_request(kMacC), kBootClient});
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClientC});
+  net.deliver(Datagram{Channel::Tftp, rrq(), kClient});
+  net.deliver({ack_from(2, 1, kClientC), ack_from(0, 1, kClient)}, std::chrono::milliseconds(500));
+  net.deliver(ack_from(2, 2, kClientC), std::chrono::milliseconds(100));
+  net.deliver(Datagram{Channel::Query, query_reply(kMacC, 5, "C"), {kClientC.ip, 23}}, std::chrono::milliseconds(100));
+  net.timeout(20);
+  EXPECT_EQ(run(settings), kNotBack);
+  EXPECT_EQ(net.elapsed.count(), 2500);
+  const std::vector<std::string> ends{
+      "#0 delivered", "#2 delivered", "#2 verified 5 C",
+      "#1 failed 5: No answer from the device 00:1a:b6:00:00:02 after 2 s",
+      "#0 failed 6: 00:1a:b6:00:00:01 did not answer after the update (no answer to the device query from "
+      "10.9.0.2 within 2 s)"};
+  std::vector<std::string> seen;
+  for (const auto& line : events.log)
+    if (line.find("delivered") != std::string::npos || line.find("verified") != std::string::npos ||
+        line.find("failed") != std::string::npos)
+      seen.push_back(line);
+  EXPECT_EQ(seen, ends);
+  EXPECT_EQ(reassembled(net.sent_on_data(2)), c);
+  // The silent device's magic packet went on to its end, and not after.
+  EXPECT_EQ(magic_times(net.sent, kMacB), (std::vector<long>{0, 500, 1000, 1500}));
   EXPECT_TRUE(net.all_closed());
 }
 
