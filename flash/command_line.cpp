@@ -261,30 +261,36 @@ Request parse(int argc, char** argv) {
   return r;
 }
 
-// The devices of the run with each one's image; false after reporting why
-// not (nothing has been sent).
+// The devices file's text; false with one line in *error saying why not.
+bool read_devices_file(const std::string& path, std::string* text, std::string* error) {
+  std::vector<std::uint8_t> bytes;
+  std::string reason;
+  switch (platform::read_regular_file(path, kLargestDeviceFile, &bytes, &reason)) {
+    case platform::FileRead::Ok: *text = std::string(bytes.begin(), bytes.end()); return true;
+    case platform::FileRead::CannotOpen: *error = "Devices file " + path + " not found"; break;
+    case platform::FileRead::NotRegular: *error = "Devices file " + path + " is not a regular file"; break;
+    case platform::FileRead::TooLarge: *error = "Devices file " + path + " is too large (at most 1 MiB)"; break;
+    case platform::FileRead::NoMemory: *error = "Cannot allocate memory for file"; break;
+    case platform::FileRead::ReadFailed: *error = "Cannot read devices file " + path + ": " + reason; break;
+  }
+  return false;
+}
+
+// The devices of the run with each one's image; false after reporting every
+// problem of the list (nothing has been sent).
 bool device_list(const Request& r, std::vector<DeviceEntry>* devices, int* status, Report& report) {
   *devices = r.devices;
   std::vector<std::string> errors;
   if (!r.devices_file.empty()) {
-    std::vector<std::uint8_t> bytes;
-    std::string reason;
-    switch (platform::read_regular_file(r.devices_file, kLargestDeviceFile, &bytes, &reason)) {
-      case platform::FileRead::Ok: break;
-      case platform::FileRead::CannotOpen: errors.push_back("Devices file " + r.devices_file + " not found"); break;
-      case platform::FileRead::NotRegular:
-        errors.push_back("Devices file " + r.devices_file + " is not a regular file");
-        break;
-      case platform::FileRead::TooLarge: errors.push_back("Devices file " + r.devices_file + " is too large"); break;
-      case platform::FileRead::NoMemory: errors.push_back("Cannot allocate memory for file"); break;
-      case platform::FileRead::ReadFailed:
-        errors.push_back("Cannot read devices file " + r.devices_file + ": " + reason);
-        break;
+    std::string text, error;
+    if (!read_devices_file(r.devices_file, &text, &error)) {
+      report.error(1, error);
+      *status = 1;
+      return false;
     }
-    if (errors.empty())
-      parse_device_file(std::string(bytes.begin(), bytes.end()), r.devices_file, devices, &errors);
+    parse_device_file(text, r.devices_file, devices, &errors);
   }
-  if (errors.empty()) check_device_list(*devices, &errors);
+  check_device_list(*devices, &errors);
   if (!errors.empty()) {
     for (const std::string& line : errors) report.error(1, line);
     *status = 1;

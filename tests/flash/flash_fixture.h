@@ -2,16 +2,23 @@
 // The fixture of qdeflash's end-to-end tests: a host namespace and a device
 // namespace joined by a veth pair, a folder for images, and qdesim's boot
 // loader as the device.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child.h"
@@ -39,6 +46,59 @@ inline Bytes random_bytes(std::size_t n, unsigned seed) {
   Bytes b(n);
   for (auto& c : b) c = static_cast<char>(gen());
   return b;
+}
+
+// UDP sockets on some ports inside a namespace: whatever a host there would
+// hear on them. Made by a thread that joins the namespace, so this process stays where it is.
+class Overhear {
+ public:
+  Overhear(const NetNs& ns, const std::vector<std::uint16_t>& ports) {
+    std::thread([&] {
+      const int nsfd = open(("/var/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
+      if (nsfd < 0 || setns(nsfd, CLONE_NEWNET) != 0) return;
+      close(nsfd);
+      for (std::uint16_t port : ports) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+          fds_.push_back(fd);
+        } else if (fd >= 0) {
+          close(fd);
+        }
+      }
+    }).join();
+  }
+  ~Overhear() {
+    for (int fd : fds_) close(fd);
+  }
+  bool listening(std::size_t ports) const { return fds_.size() == ports; }
+  int datagrams() const {
+    int n = 0;
+    char buffer[2048];
+    for (int fd : fds_)
+      while (recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++n;
+    return n;
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// One JSON object per line, as qdeflash --json writes them.
+inline std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> events;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(event.is_discarded()) << "not JSON: " << line;
+    events.push_back(event);
+  }
+  return events;
 }
 
 class FlashE2E : public ::testing::Test {

@@ -1,11 +1,6 @@
 // qdeflash as scripts use it, against qdesim in network namespaces: the time
 // limit, the choice of interface, and the JSON events.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -23,58 +18,6 @@ using namespace qde::testing::flash;
 using qde::testing::Child;
 using qde::testing::NetNs;
 using Json = nlohmann::json;
-
-// UDP sockets on some ports inside a namespace: whatever a host there would
-// hear on them. Made by a thread that joins the namespace, so this process stays where it is.
-class Overhear {
- public:
-  Overhear(const NetNs& ns, const std::vector<std::uint16_t>& ports) {
-    std::thread([&] {
-      const int nsfd = open(("/var/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
-      if (nsfd < 0 || setns(nsfd, CLONE_NEWNET) != 0) return;
-      close(nsfd);
-      for (std::uint16_t port : ports) {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-          fds_.push_back(fd);
-        } else if (fd >= 0) {
-          close(fd);
-        }
-      }
-    }).join();
-  }
-  ~Overhear() {
-    for (int fd : fds_) close(fd);
-  }
-  bool listening(std::size_t ports) const { return fds_.size() == ports; }
-  int datagrams() const {
-    int n = 0;
-    char buffer[2048];
-    for (int fd : fds_)
-      while (recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++n;
-    return n;
-  }
-
- private:
-  std::vector<int> fds_;
-};
-
-std::vector<Json> json_lines(const std::string& out) {
-  std::vector<Json> events;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    Json event = Json::parse(line, nullptr, false);
-    EXPECT_FALSE(event.is_discarded()) << "not JSON: " << line;
-    events.push_back(event);
-  }
-  return events;
-}
 
 using ScriptE2E = FlashE2E;
 

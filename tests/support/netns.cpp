@@ -63,4 +63,17 @@ bool link_veth(const NetNs& a, const std::string& a_if, const std::string& a_cid
   return ok;
 }
 
+Bridge::Bridge(const NetNs& lan) : lan_(lan) {
+  // Without snooping, multicast reaches every port like broadcast does.
+  lan_.ip({"link", "add", "br0", "type", "bridge", "mcast_snooping", "0"});
+  lan_.ip({"link", "set", "br0", "up"});
+}
+
+bool Bridge::join(const NetNs& ns, const std::string& cidr) {
+  const std::string port = "port" + std::to_string(++ports_);
+  return lan_.ip({"link", "add", port, "type", "veth", "peer", "name", "eth0", "netns", ns.name()}) &&
+         lan_.ip({"link", "set", port, "master", "br0", "up"}) && ns.ip({"addr", "add", cidr, "dev", "eth0"}) &&
+         ns.ip({"link", "set", "eth0", "up"}) && ns.ip({"route", "add", "default", "dev", "eth0"});
+}
+
 }  // namespace qde::testing

@@ -35,6 +35,25 @@ bool link_veth(const NetNs& a, const std::string& a_if, const std::string& a_cid
                const NetNs& b, const std::string& b_if, const std::string& b_cidr,
                bool default_routes = true);
 
+// A switch: a bridge in a namespace of its own, into which other namespaces
+// are plugged, each by a veth pair, as hosts on one LAN.
+//
+//   qde::testing::NetNs lan("lan"), host("host"), dev1("dev1"), dev2("dev2");
+//   qde::testing::Bridge lan_switch(lan);
+//   lan_switch.join(host, "10.9.0.1/24");
+//   lan_switch.join(dev1, "10.9.0.11/24");
+class Bridge {
+ public:
+  explicit Bridge(const NetNs& lan);
+  // Gives ns an interface eth0 on the switch with its address (CIDR form),
+  // as its default route so that 255.255.255.255 leaves through it.
+  bool join(const NetNs& ns, const std::string& cidr);
+
+ private:
+  const NetNs& lan_;
+  int ports_ = 0;
+};
+
 // Runs argv to completion (no shell); returns its exit status, -1 if it could not run.
 int run_command(const std::vector<std::string>& argv);
 
