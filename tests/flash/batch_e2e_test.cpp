@@ -1,6 +1,9 @@
 // qdeflash serving several qdesim boot loaders at once, all on one switch:
 // a run with a devices file, the verification after the update, and a list
 // that is refused before anything is sent.
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -144,6 +147,23 @@ TEST_F(BatchE2E, ABadListIsRefusedLineByLineBeforeAnythingIsSent) {
   EXPECT_EQ(device_side.datagrams(), 0);
 }
 
+TEST_F(BatchE2E, InterruptStopsEveryDeviceAndTheSummarySaysWhere) {
+  start_sim(0);
+  // The second device sleeps through its magic packets: at the interrupt it is still being woken.
+  start_sim(1, {"--ignore-magic", "1000"});
+  Child flasher({QDEFLASH_PATH, "--device=" + mac(0) + "," + ip(0), "--device=" + mac(1) + "," + ip(1),
+                 write("a.qdf", Bytes(100))},
+                host_->name());
+  ASSERT_TRUE(flasher.wait_for_output(mac(0) + " Complete: 100\n", 5s)) << flasher.out();
+  flasher.send_signal(SIGINT);
+  ASSERT_TRUE(flasher.wait(5s));
+  EXPECT_EQ(flasher.exit_code(), 2);
+  const std::string out = flasher.out();
+  EXPECT_NE(out.find("Abort Received 2... cleaning up\n"), std::string::npos) << out;
+  EXPECT_NE(summary_row(out, mac(0)).find("delivered"), std::string::npos) << out;
+  EXPECT_NE(summary_row(out, mac(1)).find(" -  interrupted"), std::string::npos) << out;
+}
+
 TEST_F(BatchE2E, VerificationReportsEachDevicesAnswer) {
   const Bytes image = random_bytes(3000, 3);
   const std::string path = write("a.qdf", image);
@@ -167,6 +187,8 @@ TEST_F(BatchE2E, VerificationReportsEachDevicesAnswer) {
     EXPECT_TRUE(e.contains("mac")) << e.dump();  // every event about a device names it
     if (e["event"] == "verified" || e["event"] == "error") ends.push_back(e);
   }
+  // The devices answer in any order.
+  std::sort(ends.begin(), ends.end(), [](const Json& a, const Json& b) { return a["mac"] < b["mac"]; });
   EXPECT_EQ(ends, (std::vector<Json>{
                       {{"event", "verified"}, {"mac", mac(0)}, {"version", 300}, {"title", "Boiler room"}},
                       {{"event", "error"}, {"mac", mac(1)}, {"status", 7}, {"message", other}},
