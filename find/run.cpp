@@ -47,7 +47,7 @@ void complain(const std::string& line) { std::fprintf(stderr, "qdefind: %s\n", e
 bool query_addresses_of(const std::vector<std::string>& names, std::vector<net::Ipv4>* out) {
   std::vector<platform::InterfaceAddress> table;
   if (!platform::local_interface_addresses(table)) {
-    complain("cannot read the interface address table");
+    complain("cannot read the local interface list");
     return false;
   }
   out->clear();

@@ -27,7 +27,7 @@ std::size_t UdpSearchTransport::open(Phase phase, std::vector<std::string>* fail
     return s.sockets.size();
   }
   std::vector<net::Ipv4> table;
-  if (!addresses_ || !addresses_(table)) failures->push_back("cannot read the interface address table");
+  if (!addresses_ || !addresses_(table)) failures->push_back("cannot read the local interface list");
   for (const net::Ipv4& address : table) {
     if (address == net::kAnyAddress || address == net::Ipv4{127, 0, 0, 1}) continue;
     auto socket = platform::UdpSocket::bound(address, kQueryPort, platform::UdpOptions{true, false}, &error);
