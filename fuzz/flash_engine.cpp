@@ -1,6 +1,6 @@
-// The whole download engine of qdeflash, driven through its transport seam by
-// a script of datagrams, time-outs, failed waits and reads, failing sockets
-// and interrupts (engine_script.h). A model of what the engine may do checks
+// The whole download engine of qdeflash serving one device, driven through
+// its transport seam by a script of datagrams, time-outs, failed waits and
+// reads, failing sockets and interrupts (engine_script.h). A model of what the engine may do checks
 // every send, every read and the result:
 // - nothing is read from a socket that has nothing to read (it would block);
 // - port 69 sends only the 27-byte ERROR, in answer to a request that is not
