@@ -2,7 +2,9 @@
 // Ending the flash children when the manager closes. qdeflash never ends by
 // itself while no device answers, and a left-over one would go on
 // broadcasting and holding ports 67 and 69. SIGINT is its clean way out
-// (sockets closed, status 2); whatever ignores it is killed.
+// (sockets closed, status 2); whatever ignores it is killed. Windows has no
+// signal that a window program can send a console child: there each child is
+// terminated at once and counts as killed (child_stop_windows.cpp).
 #include <chrono>
 #include <vector>
 

@@ -1,19 +1,25 @@
-// Windows has no SIGINT for another process: a console child in a process
-// group of its own gets CTRL_BREAK_EVENT, which qdeflash's console handler
-// takes as its interrupt; whatever is still running after the grace time is
-// terminated. The process handles are opened only to wait on and end them.
+// Windows has no SIGINT for another process. Ctrl+C and Ctrl+Break reach only
+// the processes attached to the sender's console, and the manager is a window
+// program with none, so each child is ended with TerminateProcess at once.
+// Windows then closes the child's sockets itself: qdeflash.exe's UDP ports 67
+// and 69 are free again as soon as the process is gone, and a UDP transfer
+// cut short leaves nothing to finish or flush.
 #include <windows.h>
+
+#include <memory>
 
 #include "platform/child_stop.h"
 
 namespace qde::platform {
 namespace {
 
+// The exit status Windows gives a console program ended by Ctrl+C.
+constexpr UINT kStoppedStatus = 0xC000013A;
+
 // An owned process handle, closed on every path.
 class ProcessHandle {
  public:
-  explicit ProcessHandle(ProcessId pid)
-      : h_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {}
+  ProcessHandle(ProcessId pid, DWORD access) : h_(OpenProcess(access, FALSE, static_cast<DWORD>(pid))) {}
   ~ProcessHandle() {
     if (h_) CloseHandle(h_);
   }
@@ -25,44 +31,33 @@ class ProcessHandle {
   HANDLE h_;
 };
 
-bool wait_all_ended(const std::vector<ProcessId>& pids, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    bool all = true;
-    for (ProcessId pid : pids) all = all && child_has_ended(pid);
-    if (all) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    Sleep(10);
-  }
-}
-
 }  // namespace
 
 bool child_has_ended(ProcessId pid) {
-  const ProcessHandle process(pid);
+  const ProcessHandle process(pid, SYNCHRONIZE);
   if (!process.get()) return true;  // gone, or not ours: nothing left to wait for
   return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
 }
 
 ChildStopResult stop_children(const std::vector<ProcessId>& pids, std::chrono::milliseconds grace) {
-  std::vector<ProcessId> running;
-  for (ProcessId pid : pids) {
-    if (pid > 0 && !child_has_ended(pid)) running.push_back(pid);
-  }
-  for (ProcessId pid : running) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(pid));
-  wait_all_ended(running, grace);
-
   ChildStopResult result;
-  for (ProcessId pid : running) {
-    if (child_has_ended(pid)) {
-      result.interrupted.push_back(pid);
-    } else {
-      const ProcessHandle process(pid);
-      if (process.get()) TerminateProcess(process.get(), 1);
-      result.killed.push_back(pid);
-    }
+  std::vector<std::unique_ptr<ProcessHandle>> ending;
+  for (ProcessId pid : pids) {
+    if (pid <= 0) continue;
+    auto process = std::make_unique<ProcessHandle>(pid, SYNCHRONIZE | PROCESS_TERMINATE);
+    if (!process->get() || WaitForSingleObject(process->get(), 0) == WAIT_OBJECT_0 ||
+        !TerminateProcess(process->get(), kStoppedStatus))
+      continue;
+    result.killed.push_back(pid);
+    ending.push_back(std::move(process));
   }
-  wait_all_ended(result.killed, grace);
+  // Termination completes asynchronously: wait until the children are really gone.
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  for (const auto& process : ending) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    WaitForSingleObject(process->get(), static_cast<DWORD>(left.count() > 0 ? left.count() : 0));
+  }
   return result;
 }
 

@@ -10,4 +10,8 @@ bool is_executable_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+std::string executable_file_name(const std::string& name) { return name; }
+
+char path_list_separator() { return ':'; }
+
 }  // namespace qde::platform

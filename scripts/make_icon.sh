@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Draws the device manager's application icon (a chip on the logo's blue) as
-# PNG files of 48, 128 and 256 pixels: packaging/desktop/icons/qdemanager-SIZE.png.
+# PNG files of 48, 128 and 256 pixels, packaging/desktop/icons/qdemanager-SIZE.png,
+# and the Windows program icon with the sizes Explorer asks for,
+# packaging/windows/qdemanager.ico.
 # Needs ImageMagick.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,4 +27,5 @@ trap 'rm -f "$master"' EXIT
 for size in 48 128 256; do
   /usr/bin/convert "$master" -resize ${size}x${size} -strip "png32:$out/qdemanager-$size.png"
 done
-echo "icons written to $out"
+/usr/bin/convert "$master" -define icon:auto-resize=256,48,32,16 "${2:-$root/packaging/windows/qdemanager.ico}"
+echo "icons written to $out and ${2:-$root/packaging/windows/qdemanager.ico}"

@@ -20,7 +20,7 @@ test_packages=(
   xvfb xauth xdotool imagemagick fonts-liberation
   dbus-daemon at-spi2-core python3-pyatspi
   time
-  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 nsis dpkg-dev
   file lintian desktop-file-utils appstream
   clang-14 libclang-rt-14-dev
 )

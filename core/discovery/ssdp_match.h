@@ -1,11 +1,11 @@
 #pragma once
 // The SSDP side of the device search: the M-SEARCH request and the four
 // patterns that turn a response into a device row. No sockets here.
-#include <regex.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <regex>
+#include <string>
 #include <string_view>
 
 #include "core/discovery/device_row.h"
@@ -34,7 +34,6 @@ constexpr long kHighestSsdpVersion = 103;
 class SsdpMatcher {
  public:
   SsdpMatcher();
-  ~SsdpMatcher();
   SsdpMatcher(const SsdpMatcher&) = delete;
   SsdpMatcher& operator=(const SsdpMatcher&) = delete;
 
@@ -47,10 +46,9 @@ class SsdpMatcher {
 
  private:
   enum { kLocation, kUsn, kServer, kVersion, kPatternCount };
-  bool capture(int pattern, const char* text, size_t size, std::string* out) const;
+  bool capture(int pattern, const std::string& text, std::string* out) const;
 
-  regex_t patterns_[kPatternCount];
-  bool compiled_[kPatternCount] = {};
+  std::regex patterns_[kPatternCount];
   bool ok_ = false;
 };
 

@@ -20,11 +20,11 @@ std::vector<std::string> flash_arguments(const std::string& program, const std::
 std::string flash_command_line(const std::string& ip, const std::string& mac,
                                const std::string& file);
 
-// Where qdeflash is: beside the running manager (exe_dir) first, so that a
-// build tree and an installed tree each use their own, then along path_env
-// (PATH's form: directories joined by ':', an empty entry meaning the current
-// directory; an empty path_env searches nothing). Only an executable regular
-// file counts. Empty when not found.
+// Where qdeflash (qdeflash.exe on Windows) is: beside the running manager
+// (exe_dir) first, so that a build tree and an installed tree each use their
+// own, then along path_env (PATH's form: directories joined by ':', or ';' on
+// Windows, an empty entry meaning the current directory; an empty path_env
+// searches nothing). Only an executable regular file counts. Empty when not found.
 std::string find_flash_program(const std::string& exe_dir, const std::string& path_env);
 
 }  // namespace qde::firmware

@@ -120,8 +120,13 @@ TEST_F(AboutTest, ReadsTheLogoInAnyFormatWhateverTheName)
         const char* what;
     } formats[] = {{wxBITMAP_TYPE_PNG, "PNG"}, {wxBITMAP_TYPE_BMP, "BMP"}, {wxBITMAP_TYPE_JPEG, "JPEG"},
                    {wxBITMAP_TYPE_PNM, "PNM"}};
+    // Every build reads BMP and PNM on its own; PNG and JPEG need libraries
+    // that the Windows build goes without.
+    EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_BMP), nullptr);
+    EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNM), nullptr);
     for (const auto& f : formats) {
         SCOPED_TRACE(f.what);
+        if (!wxImage::FindHandler(f.type)) continue;
         wxImage picture(120, 40);
         picture.SetRGB(wxRect(0, 0, 120, 40), 30, 90, 200);
         ASSERT_TRUE(picture.SaveFile("qdep.qdp", f.type));

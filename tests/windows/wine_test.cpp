@@ -4,7 +4,6 @@
 // veth pair between two network namespaces.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,22 +11,23 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/flash/command_line_cases.h"
 #include "tests/support/child.h"
 #include "tests/support/netns.h"
 #include "tests/support/require.h"
+#include "tests/windows/wine_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qde::testing::Child;
 using qde::testing::NetNs;
+using qde::wine_testing::Wine;
+using qde::wine_testing::windows_path;
+using qde::wine_testing::without_cr;
 
-const std::string kWine = QDE_WINE;
-const std::string kWineServer = kWine.empty() ? "" : kWine.substr(0, kWine.rfind('/') + 1) + "wineserver64";
 const std::string kZip = QDE_WINDOWS_ZIP;
 const std::string kExitStatus = QDE_EXIT_STATUS_EXE;
 
@@ -35,12 +35,6 @@ std::string missing_zip() {
   if (!std::filesystem::exists(kZip) || !std::filesystem::exists(kExitStatus))
     return "needs the mingw-w64 build of the Windows zip (g++-mingw-w64-x86-64)";
   return {};
-}
-
-std::string missing_wine() {
-  if (kWine.empty() || !std::filesystem::exists(kWine) || !std::filesystem::exists(kWineServer))
-    return "needs wine64 (scripts/setup.sh --test installs it)";
-  return missing_zip();
 }
 
 // The zip's one folder, named as the zip is.
@@ -87,98 +81,12 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The Windows name of a file: Wine maps the Linux root to drive Z:.
-std::string windows_path(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
+// qdeflash.exe as the user gets it, unpacked from the zip once for the suite.
+const UnpackedZip& zip() {
+  static const UnpackedZip unpacked;
+  return unpacked;
 }
-
-std::string without_cr(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
-}
-
-// Under Wine, sockets belong to the wine server process, not to the program
-// that opens them: so the server runs in a network namespace of this suite's
-// own, and every Windows program here runs there too. Nothing can reach the
-// machine's real interfaces.
-class Wine : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEPREFIX", QDE_WINEPREFIX, 1);
-    unsetenv("DISPLAY");  // nothing here needs a window
-    if (!missing_wine().empty() || !qde::testing::missing_netns_capability().empty()) return;
-    zip_ = new UnpackedZip;
-    if (!zip_->ok()) {
-      server_error_ = "the zip could not be unpacked: " + kZip;
-      return;
-    }
-    host_ = new NetNs("wh");
-    // A server left over for this prefix would serve us from its namespace.
-    qde::testing::run_command({kWineServer, "--kill"});
-    // The server works inside the prefix and will not start without it; a fresh tree has none yet.
-    std::filesystem::create_directories(QDE_WINEPREFIX);
-    server_ = new Child({kWineServer, "--foreground", "--persistent"}, host_->name());
-    std::this_thread::sleep_for(300ms);
-    if (!server_in_host_namespace()) {
-      server_error_ = "the wine server did not start in the test's namespace (is another one running?)";
-      return;
-    }
-    // Wine's first program starts its service processes, which live on and
-    // keep the standard handles they were given: start them here with
-    // /dev/null for those, not with a test's pipes (whose end would never
-    // come). A fresh prefix takes Wine tens of seconds to make.
-    const bool fresh = !std::filesystem::exists(std::string(QDE_WINEPREFIX) + "/system.reg");
-    Child warm_up({"sh", "-c", "exec \"$0\" $1 >/dev/null 2>&1 </dev/null", kWine,
-                   fresh ? "wineboot --init" : "cmd /c exit"},
-                  host_->name());
-    warm_up.wait(300s);
-  }
-  static void TearDownTestSuite() {
-    if (server_) {
-      qde::testing::run_command({kWineServer, "--kill"});
-      server_->wait(10s);
-      delete server_;  // kills it if it is still there
-      server_ = nullptr;
-    }
-    delete host_;
-    host_ = nullptr;
-    delete zip_;
-    zip_ = nullptr;
-  }
-  static bool server_in_host_namespace() {
-    struct stat server_ns {}, host_ns {};
-    const std::string proc = "/proc/" + std::to_string(server_->pid()) + "/ns/net";
-    return server_->started() && !server_->wait(0ms) && stat(proc.c_str(), &server_ns) == 0 &&
-           stat(("/var/run/netns/" + host_->name()).c_str(), &host_ns) == 0 && server_ns.st_ino == host_ns.st_ino &&
-           server_ns.st_dev == host_ns.st_dev;
-  }
-  void SetUp() override {
-    QDE_REQUIRE_(missing_wine());
-    QDE_REQUIRE_NETNS();
-    ASSERT_TRUE(server_error_.empty()) << server_error_;
-    ASSERT_TRUE(server_ && server_in_host_namespace());
-  }
-
-  // qdeflash.exe as the user gets it, unpacked from the zip.
-  static std::string exe() { return windows_path(zip_->path("qdeflash.exe")); }
-
-  // Runs a Windows program under Wine in the suite's namespace.
-  static qde::testing::RunResult wine(std::vector<std::string> args, std::chrono::milliseconds timeout) {
-    args.insert(args.begin(), kWine);
-    return qde::testing::run_to_end(args, timeout, host_->name());
-  }
-
-  static UnpackedZip* zip_;
-  static NetNs* host_;
-  static Child* server_;
-  static std::string server_error_;
-};
-UnpackedZip* Wine::zip_ = nullptr;
-NetNs* Wine::host_ = nullptr;
-Child* Wine::server_ = nullptr;
-std::string Wine::server_error_;
+std::string exe() { return windows_path(zip().path("qdeflash.exe")); }
 
 // What a Windows user downloads: one folder with the program, a readme in
 // Windows' own line ends that says how to run it, and the licence.
@@ -199,6 +107,8 @@ TEST(WindowsZip, HoldsTheProgramItsReadmeAndTheLicence) {
 }
 
 TEST_F(Wine, CommandLineTable) {
+  QDE_REQUIRE_(missing_zip());
+  ASSERT_TRUE(zip().ok()) << "the zip could not be unpacked: " << kZip;
   for (const auto& c : qde::testing::command_line_cases()) {
     std::vector<std::string> argv{kExitStatus, exe()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -226,8 +136,10 @@ TEST_F(Wine, ATruncatedDatagramStillNamesItsSender) {
 }
 
 TEST_F(Wine, FlashesTheDeviceInANamespace) {
+  QDE_REQUIRE_(missing_zip());
+  ASSERT_TRUE(zip().ok()) << "the zip could not be unpacked: " << kZip;
   NetNs dev("wd");
-  ASSERT_TRUE(qde::testing::link_veth(*host_, "eth0", "10.9.0.1/24", dev, "eth0", "10.9.0.2/24"));
+  ASSERT_TRUE(qde::testing::link_veth(host(), "eth0", "10.9.0.1/24", dev, "eth0", "10.9.0.2/24"));
   char dir[] = "/tmp/qdeflash-wine-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string image_path = std::string(dir) + "/image.qdf", out_path = std::string(dir) + "/received.bin";
