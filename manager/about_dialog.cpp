@@ -53,6 +53,8 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const 
 
     StaticBitmap1 = new wxStaticBitmap(this, ID_STATICBITMAP1, picture, wxPoint(0, 0), wxDefaultSize, 0,
                                        _T("ID_STATICBITMAP1"));
+    // Nothing to draw: Windows without themed controls would paint the empty picture itself, and fail.
+    if (!picture.IsOk()) StaticBitmap1->Hide();
     StaticText1 = new wxStaticText(this, ID_STATICTEXT1, _("Version 1.2.1"), wxPoint(16, 152), wxDefaultSize,
                                    0, _T("ID_STATICTEXT1"));
     StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Copyright (c) 2026 the QD-ETH developers. MIT License."),

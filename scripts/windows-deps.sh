@@ -12,14 +12,39 @@ set -euo pipefail
 source_package=wxwidgets3.2
 version=3.2.2+dfsg-2
 host=x86_64-w64-mingw32
+# The compilers of cmake/mingw-w64-x86_64.cmake: one C++ library for all.
+export CC=$host-gcc-posix CXX=$host-g++-posix
 # Debian's copy has none of the bundled image and XML libraries; the About
-# logo is a BMP, which wxMSW reads on its own.
+# logo is a BMP, which wxMSW reads on its own. Only the parts the manager and
+# its tests use are built (wxGrid needs the header and list controls, the file
+# dialog the tree control and radio buttons), without optimisation and with
+# precompiled headers: the library builds in a few minutes on two cores, and
+# a window program's speed lies in Windows's own controls.
 configure_options=(
   --host=$host --build=x86_64-linux-gnu --disable-shared --with-msw
   --without-libpng --without-libjpeg --without-libtiff --without-expat --without-zlib
-  --without-opengl --disable-svg --disable-xrc --disable-aui --disable-ribbon
-  --disable-propgrid --disable-richtext --disable-stc --disable-webview
-  --disable-mediactrl --disable-html
+  --without-opengl --without-liblzma --without-libmspack --without-regex
+  --disable-all-features --disable-tests --disable-optimise --enable-pch
+  # base and net
+  --enable-unicode --enable-intl --enable-log --enable-timer --enable-datetime --enable-file
+  --enable-ffile --enable-filesystem --enable-stdpaths --enable-streams --enable-longlong
+  --enable-threads --enable-sockets --enable-ipc --enable-cmdline --enable-textbuf --enable-textfile
+  --enable-fontmap --enable-dynlib --enable-dynamicloader --enable-regkey --enable-mimetype
+  --enable-sysoptions --enable-geometry --enable-variant --enable-any --enable-stopwatch
+  --enable-exceptions
+  # the window and its dialogs
+  --enable-controls --enable-button --enable-bmpbutton --enable-checkbox --enable-radiobtn
+  --enable-combobox --enable-choice --enable-listbox --enable-textctrl --enable-gauge
+  --enable-spinctrl --enable-spinbtn --enable-grid --enable-headerctrl --enable-listctrl
+  --enable-treectrl --enable-notebook --enable-statbox --enable-stattext --enable-statbmp
+  --enable-statline --enable-imaglist --enable-menus --enable-menubar --enable-msgdlg
+  --enable-filedlg --enable-popupwin --enable-caret --enable-scrollbar --enable-tooltips
+  --enable-accel --enable-validators --enable-mousewheel --enable-loggui --enable-display
+  --enable-image --enable-ico_cur --enable-pnm --enable-xpm --enable-artstd --enable-palette
+  --enable-graphics_ctx --enable-dccache --enable-uxtheme --enable-wxdib
+  --enable-ole --enable-dataobj --enable-clipboard --enable-accessibility
+  # the tests' simulated mouse and keyboard
+  --enable-uiactionsim
 )
 
 if [[ -n ${QDE_WINDOWS_CACHE:-} ]]; then
@@ -29,7 +54,7 @@ elif [[ $EUID -eq 0 ]]; then
 else
   cache=${XDG_CACHE_HOME:-$HOME/.cache}/qdeth-windows
 fi
-compiler=$($host-g++ --version | head -n 1)
+compiler=$($CXX --version | head -n 1)
 key=$(printf '%s\n' "$version" "$compiler" "${configure_options[@]}" | sha256sum | cut -c1-12)
 prefix=$cache/wxmsw-${version%%+*}-$key
 

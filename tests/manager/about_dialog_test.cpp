@@ -60,6 +60,7 @@ protected:
             seen.clientSize = about.GetClientSize();
             auto& bitmap = qde::gui::Get<wxStaticBitmap>(&about, "ID_STATICBITMAP1");
             seen.hasPicture = bitmap.GetBitmap().IsOk();
+            EXPECT_EQ(bitmap.IsShown(), seen.hasPicture) << "an empty picture is not shown";
             if (seen.hasPicture) seen.pictureSize = bitmap.GetBitmap().GetSize();
             auto& version = qde::gui::Get<wxStaticText>(&about, "ID_STATICTEXT1");
             auto& copyright = qde::gui::Get<wxStaticText>(&about, "ID_STATICTEXT2");
@@ -197,6 +198,8 @@ TEST_F(AboutTest, EscapeClosesIt)
 
 TEST(AboutLogoPath, WorkingDirectoryThenBesideTheProgramThenItsShareFolder)
 {
+    // The same file, whatever separator the path is written with (Windows gives backslashes).
+    const auto same = [](const wxString& a, const wxString& b) { return wxFileName(a).SameAs(wxFileName(b)); };
     const wxString previous = wxGetCwd();
     const wxString root = wxFileName::CreateTempFileName("qde-logo");
     wxRemoveFile(root);
@@ -207,15 +210,15 @@ TEST(AboutLogoPath, WorkingDirectoryThenBesideTheProgramThenItsShareFolder)
 
     EXPECT_EQ(AboutLogoPath(program), "qdep.qdp");  // nothing anywhere: the bare name, whose load then fails
     wxFFile(root + "/share/qdeth/qdep.qdp", "w").Write("x");
-    EXPECT_EQ(AboutLogoPath(program), root + "/share/qdeth/qdep.qdp");  // installed
+    EXPECT_PRED2(same, AboutLogoPath(program), root + "/share/qdeth/qdep.qdp");  // installed
     wxFFile(root + "/bin/qdep.qdp", "w").Write("x");
-    EXPECT_EQ(AboutLogoPath(program), root + "/bin/qdep.qdp");  // beside the program
+    EXPECT_PRED2(same, AboutLogoPath(program), root + "/bin/qdep.qdp");  // beside the program
     wxFFile("qdep.qdp", "w").Write("x");
     EXPECT_EQ(AboutLogoPath(program), "qdep.qdp");  // the working directory first
 
     // The manager of the build tree has its logo beside it.
     wxRemoveFile("qdep.qdp");
-    EXPECT_EQ(AboutLogoPath(QDEMANAGER_DIR), wxString(QDEMANAGER_DIR) + "/qdep.qdp");
+    EXPECT_PRED2(same, AboutLogoPath(QDEMANAGER_DIR), wxString(QDEMANAGER_DIR) + "/qdep.qdp");
     wxSetWorkingDirectory(previous);
     wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
 }

@@ -172,7 +172,11 @@ TEST_F(LogMenu, AWriteErrorIsReportedWithItsReason)
     SaveLogAs("/dev/full");
     ASSERT_EQ(modals.seen().size(), 2u);
     EXPECT_EQ(modals.seen()[1].kind, qde::gui::CapturedDialog::Kind::Message);
-    EXPECT_EQ(modals.seen()[1].message, "The log could not be saved to /dev/full:\nNo space left on device");
+    // The system's words for a full disk: Linux's, or Windows's under Wine.
+    const wxString message = modals.seen()[1].message;
+    EXPECT_TRUE(message == "The log could not be saved to /dev/full:\nNo space left on device" ||
+                message == "The log could not be saved to /dev/full:\nDisk full")
+        << message;
     EXPECT_EQ(LogText(), "\nsomething to save");
 }
 

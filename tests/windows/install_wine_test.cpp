@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/child.h"
@@ -19,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using qde::testing::Child;
+using qde::wine_testing::eventually;
 using qde::wine_testing::Wine;
 using qde::wine_testing::windows_path;
 using qde::wine_testing::without_cr;
@@ -27,15 +26,6 @@ const std::string kSetup = QDE_SETUP_EXE;
 const fs::path kDriveC = fs::path(QDE_WINEPREFIX) / "drive_c";
 const fs::path kInstallDir = kDriveC / "Program Files" / "QD-ETH toolkit";
 const fs::path kMenuDir = kDriveC / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "QD-ETH toolkit";
-
-bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 // The X window of the manager's main window, or empty.
 std::string ManagerWindow() {

@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using namespace qde::wine_network;
 using qde::testing::Child;
 using qde::testing::NetNs;
+using qde::wine_testing::eventually;
 using qde::wine_testing::processes_named;
 using qde::wine_testing::Wine;
 using qde::wine_testing::windows_path;
@@ -95,8 +96,9 @@ TEST_F(Wine, ManagerOnTheNetwork) {
   EXPECT_EQ(loader->exit_code(), 0) << loader->err();
   std::ifstream in(out_path, std::ios::binary);
   EXPECT_TRUE(std::vector<char>(std::istreambuf_iterator<char>(in), {}) == image) << "the received image differs";
-  // Nothing of the update that was cut short lives on.
-  EXPECT_TRUE(processes_named("qdeflash.exe").empty());
+  // Nothing of the update that was cut short lives on: the Linux process of
+  // a Windows program that has ended is gone a moment later.
+  EXPECT_TRUE(eventually([] { return processes_named("qdeflash.exe").empty(); }, 5s));
   std::filesystem::remove_all(dir);
 }
 

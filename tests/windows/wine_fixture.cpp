@@ -55,6 +55,15 @@ std::vector<int> processes_named(const std::string& name) {
   return found;
 }
 
+bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
 NetNs* Wine::host_ = nullptr;
 Child* Wine::server_ = nullptr;
 Child* Wine::display_ = nullptr;
@@ -88,11 +97,16 @@ void Wine::SetUpTestSuite() {
   // keep the standard handles they were given: start them here with
   // /dev/null for those, not with a test's pipes (whose end would never
   // come). A fresh prefix takes Wine tens of seconds to make.
+  //
+  // Then Wine's windows are made unmanaged: a managed window that closes
+  // waits two seconds for a window manager to confirm it, and Xvfb has none.
   const bool fresh = !std::filesystem::exists(std::string(QDE_WINEPREFIX) + "/system.reg");
-  Child warm_up({"sh", "-c", "exec \"$0\" $1 >/dev/null 2>&1 </dev/null", kWine,
-                 fresh ? "wineboot --init" : "cmd /c exit"},
+  Child warm_up({"sh", "-c",
+                 "{ [ -z \"$1\" ] || \"$0\" wineboot --init; "
+                 "exec \"$0\" reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f; } >/dev/null 2>&1 </dev/null",
+                 kWine, fresh ? "fresh" : ""},
                 host_->name());
-  warm_up.wait(300s);
+  if (!warm_up.wait(300s) || warm_up.exit_code() != 0) error_ = "Wine could not set up its prefix " QDE_WINEPREFIX;
 }
 
 void Wine::TearDownTestSuite() {

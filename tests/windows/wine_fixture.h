@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ std::string windows_path(std::string path);
 std::string without_cr(std::string text);
 // Processes on this machine whose program is name (e.g. "qdeflash.exe").
 std::vector<int> processes_named(const std::string& name);
+// Whether cond() holds within limit, checked every 100 ms.
+bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit);
 
 class Wine : public ::testing::Test {
  protected:
