@@ -78,7 +78,7 @@ fi
 
 work=$(mktemp -d "$cache/build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-echo "windows-deps: building wxMSW $version into $prefix (several minutes)" >&2
+echo "windows-deps: building wxMSW $version into $prefix (a few minutes)" >&2
 
 # A private source list: the system's apt sources and lists stay as they are.
 mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' |
