@@ -16,11 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using qde::testing::Child;
 using qde::wine_testing::eventually;
 using qde::wine_testing::Wine;
 using qde::wine_testing::windows_path;
-using qde::wine_testing::without_cr;
 
 const std::string kSetup = QDE_SETUP_EXE;
 const fs::path kDriveC = fs::path(QDE_WINEPREFIX) / "drive_c";
@@ -46,11 +44,11 @@ TEST_F(Wine, InstallerInstallsAManagerThatStartsAndUninstallsEverything) {
 
   // The installed manager opens its window (it only searches when asked);
   // taskkill without /F asks it to close, as a user would.
-  Child manager({QDE_WINE, windows_path((kInstallDir / "qdemanager.exe").string())}, host().name());
+  const auto manager = start({windows_path((kInstallDir / "qdemanager.exe").string())});
   EXPECT_TRUE(eventually([] { return !ManagerWindow().empty(); }, 60s)) << "no manager window appeared";
   wine({"taskkill", "/IM", "qdemanager.exe"}, 30s);
-  ASSERT_TRUE(manager.wait(30s)) << "the manager did not close";
-  EXPECT_EQ(manager.exit_code(), 0) << without_cr(manager.err());
+  ASSERT_TRUE(manager->wait(30s)) << "the manager did not close";
+  EXPECT_EQ(manager->exit_code(), 0);
 
   // The uninstaller runs on from a copy of itself: wait for its work to show.
   const auto uninstall = wine({windows_path((kInstallDir / "uninstall.exe").string()), "/S"}, 120s);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/support/require.h"
@@ -72,6 +73,10 @@ std::string Wine::error_;
 void Wine::SetUpTestSuite() {
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEPREFIX", QDE_WINEPREFIX, 1);
+  // Without Wine's menu builder, which would copy the installer's Start-menu
+  // entries into this machine's desktop menus (in the home folder); and
+  // without the .NET and HTML engines, which a fresh prefix would try to install.
+  setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);
   if (!missing_wine().empty() || !qde::testing::missing_netns_capability().empty()) return;
 
   // An X server of the suite's own for the window programs.
@@ -137,9 +142,41 @@ void Wine::SetUp() {
   ASSERT_TRUE(server_ && server_in_host_namespace());
 }
 
+namespace {
+
+// argv run by a shell with its standard output and error sent to the files
+// out and err. A Windows program's helper processes (Wine's desktop window
+// process, say) inherit its standard handles and outlive it by many seconds:
+// with files, not pipes, the program's end is its own.
+std::vector<std::string> with_output_to(const std::string& out, const std::string& err,
+                                        const std::vector<std::string>& argv) {
+  std::vector<std::string> shell{"sh", "-c", "out=$1 err=$2; shift 3; exec \"$@\" >\"$out\" 2>\"$err\"", "sh", out, err,
+                                 "--"};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  return shell;
+}
+
+}  // namespace
+
 qde::testing::RunResult Wine::wine(std::vector<std::string> args, std::chrono::milliseconds timeout) {
   args.insert(args.begin(), kWine);
-  return qde::testing::run_to_end(args, timeout, host_->name());
+  char dir[] = "/tmp/qde-wine-XXXXXX";
+  if (!mkdtemp(dir)) return {};
+  const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  auto r = qde::testing::run_to_end(with_output_to(out, err, args), timeout, host_->name());
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  r.out = read(out);
+  r.err = read(err);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+std::unique_ptr<qde::testing::Child> Wine::start(std::vector<std::string> args) {
+  args.insert(args.begin(), kWine);
+  return std::make_unique<Child>(with_output_to("/dev/null", "/dev/null", args), host_->name());
 }
 
 }  // namespace qde::wine_testing

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class Wine : public ::testing::Test {
 
   // Runs a Windows program under Wine in the suite's namespace.
   static qde::testing::RunResult wine(std::vector<std::string> args, std::chrono::milliseconds timeout);
+  // Starts one there, its output discarded (a window program's), and leaves it running.
+  static std::unique_ptr<qde::testing::Child> start(std::vector<std::string> args);
 
   // The suite's namespace, where the wine server and every program run.
   static const qde::testing::NetNs& host() { return *host_; }
