@@ -45,7 +45,7 @@ void complain(const std::string& line) { std::fprintf(stderr, "qdefind: %s\n", e
 // The local addresses to query from: all of them, or those of the named
 // interfaces. False after saying which named interface has no IPv4 address.
 bool query_addresses_of(const std::vector<std::string>& names, std::vector<net::Ipv4>* out) {
-  std::vector<platform::InterfaceAddress> table;
+  std::vector<platform::NamedIpv4> table;
   if (!platform::local_interface_addresses(table)) {
     complain("cannot read the local interface list");
     return false;

@@ -8,7 +8,7 @@
 
 namespace qde::platform {
 
-struct InterfaceAddress {
+struct NamedIpv4 {
   std::string name;  // the interface's name, e.g. "eth0"
   net::Ipv4 ip;
 };
@@ -16,7 +16,7 @@ struct InterfaceAddress {
 // Every IPv4 interface address with its interface's name, in the kernel's
 // order (loopback and unconfigured addresses included; callers filter).
 // False, with out empty, when the table cannot be read.
-bool local_interface_addresses(std::vector<InterfaceAddress>& out);
+bool local_interface_addresses(std::vector<NamedIpv4>& out);
 
 // The same addresses without the names.
 bool local_ipv4_addresses(std::vector<net::Ipv4>& out);
